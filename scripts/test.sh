@@ -12,8 +12,8 @@ layers=("$@")
 run_layer() {
   case "$1" in
     cpp) ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ;;
-    ui) (cd ui && npx vitest run) ;;
-    e2e) (cd ui && node tests-e2e/run.mjs) ;;
+    ui) (cd ui && npm run --silent test) ;;
+    e2e) (cd ui && npm run --silent e2e) ;;
     desktop) tests/desktop/run.sh "$build" ;;
     *) echo "unknown test layer: $1"; return 2 ;;
   esac
