@@ -1,0 +1,48 @@
+/**
+ * The route table and the sign-in guard. Each view's code is loaded on its first use.
+ */
+import { createRouter, createWebHistory, type RouteLocationNormalized, type RouteRecordRaw, type Router, type RouterHistory } from 'vue-router'
+import { readSessionToken } from './session'
+
+declare module 'vue-router' {
+  interface RouteMeta {
+    requiresAuth?: boolean
+  }
+}
+
+export const routes: RouteRecordRaw[] = [
+  { path: '/', redirect: '/login' },
+  { path: '/login', name: 'Login', component: () => import('./LoginView.vue'), meta: { requiresAuth: false } },
+  { path: '/search', name: 'Search', component: () => import('../search/SearchView.vue'), meta: { requiresAuth: true } },
+  {
+    path: '/content-search',
+    name: 'ContentSearch',
+    component: () => import('../content/ContentSearchView.vue'),
+    meta: { requiresAuth: true },
+  },
+  {
+    path: '/quick-launcher',
+    name: 'QuickLauncher',
+    component: () => import('../launchers/QuickLauncherView.vue'),
+    meta: { requiresAuth: true },
+  },
+  {
+    path: '/launcher-panel',
+    name: 'LauncherPanel',
+    component: () => import('../launchers/LauncherPanelView.vue'),
+    meta: { requiresAuth: true },
+  },
+  { path: '/settings', name: 'Settings', component: () => import('../settings/SettingsView.vue'), meta: { requiresAuth: true } },
+]
+
+/** The guard's decision: a route that needs a session, without a token, goes to the login view. */
+export function authRedirect(to: Pick<RouteLocationNormalized, 'matched'>, hasToken: boolean): { name: 'Login' } | true {
+  const requiresAuth = to.matched.some((record) => record.meta.requiresAuth)
+  return requiresAuth && !hasToken ? { name: 'Login' } : true
+}
+
+export function createAppRouter(history: RouterHistory = createWebHistory()): Router {
+  const router = createRouter({ history, routes })
+  router.beforeEach((to) => authRedirect(to, readSessionToken() !== null))
+  return router
+}
