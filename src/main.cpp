@@ -1,0 +1,41 @@
+// The `quillmere` executable: the host logic over the GTK shell. Options: see gtk/host_options.h;
+// config.json's options are read by the host (config.h).
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include "app.h"
+#include "gtk_shell.h"
+#include "host_options.h"
+#include "secret_store.h"
+
+int main(int argc, char** argv) {
+  using namespace quillmere;
+  // Read before gtk_init, which removes the options it knows from argv.
+  const HostInputs inputs = host_inputs_from_process(argc, argv);
+  std::string error;
+  const auto options = parse_host_options(inputs.args, &error);
+  if (!options) {
+    std::fprintf(stderr, "quillmere: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->print_version) {
+    std::printf("quillmere %s\n", kVersion);
+    return 0;
+  }
+
+  g_set_prgname(kBundleId);
+  g_set_application_name("Quillmere");
+  // Global shortcuts are X11 key grabs; under Wayland the shell runs through XWayland.
+  gdk_set_allowed_backends("x11,*");
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "quillmere: cannot start the desktop shell: no display\n");
+    return 1;
+  }
+
+  GtkShell shell(options->shell);
+  LibsecretStore secrets([&shell](std::string_view line) { shell.log(line); });
+  Host host(shell, secrets, inputs);
+  if (int status = host.start(); status != 0) return status;
+  return shell.run();
+}
