@@ -1,0 +1,265 @@
+// Per-file endpoints: download, open, locate, clipboard and icons. Every path goes through
+// allowed_path() before anything touches it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "files/byte_range.h"
+#include "files/command.h"
+#include "files/content_type.h"
+#include "http/http_util.h"
+#include "http/server.h"
+
+namespace quillmere {
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kMaxIconPaths = 10000;
+
+std::string content_disposition(const std::string& name) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string ascii, encoded;
+  for (unsigned char c : name) {
+    ascii += (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') ? static_cast<char>(c) : '_';
+    if (std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) !=
+                               std::string_view::npos) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += hex[c >> 4];
+      encoded += hex[c & 15];
+    }
+  }
+  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+}
+
+struct OpenFile {
+  int fd;
+  explicit OpenFile(int f) : fd(f) {}
+  ~OpenFile() { ::close(fd); }
+};
+
+std::string describe(const CommandResult& result, const std::string& program) {
+  switch (result.outcome) {
+    case CommandResult::Outcome::exited:
+      return program + " ended with status " + std::to_string(result.exit_code);
+    case CommandResult::Outcome::not_found: return program + " is not installed";
+    default: return result.detail;
+  }
+}
+
+CommandOptions command_options(int wait_ms, std::optional<std::string> input = std::nullopt,
+                               std::optional<std::filesystem::path> working_dir = std::nullopt) {
+  CommandOptions options;
+  options.input = std::move(input);
+  options.working_dir = std::move(working_dir);
+  options.wait = std::chrono::milliseconds(wait_ms);
+  return options;
+}
+
+bool succeeded(const CommandResult& result) {
+  return result.outcome == CommandResult::Outcome::still_running ||
+         (result.outcome == CommandResult::Outcome::exited && result.exit_code == 0);
+}
+
+// Status for a command that did not succeed: a missing program is a missing feature (501).
+int failure_status(const CommandResult& result) {
+  return result.outcome == CommandResult::Outcome::not_found ? 501 : 500;
+}
+
+}  // namespace
+
+void Service::add_file_routes() {
+  server_.Get(R"(/api/download/([\s\S]*))", [this](const httplib::Request& req, httplib::Response& res) {
+    handle_download(req, res);
+  });
+  server_.Post("/api/openfile", [this](const httplib::Request& req, httplib::Response& res) {
+    handle_openfile(req, res);
+  });
+  auto locate = [this](const httplib::Request& req, httplib::Response& res) { handle_locate(req, res); };
+  server_.Get("/api/locate/", locate);
+  server_.Get("/api/locate", locate);
+  server_.Post("/api/clipboard", [this](const httplib::Request& req, httplib::Response& res) {
+    handle_clipboard(req, res);
+  });
+  server_.Post("/api/icons_vec", [this](const httplib::Request& req, httplib::Response& res) {
+    handle_icons(req, res);
+  });
+}
+
+void Service::handle_download(const httplib::Request& req, httplib::Response& res) {
+  const std::string requested = req.matches[1];
+  std::filesystem::path path = allowed_path(requested);
+
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw HttpError(403, "the file cannot be read");
+  auto file = std::make_shared<OpenFile>(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw HttpError(500, "the file cannot be read");
+  if (S_ISDIR(st.st_mode)) throw HttpError(400, "a folder cannot be downloaded");
+  if (!S_ISREG(st.st_mode)) throw HttpError(400, "only regular files can be downloaded");
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const std::string name = path.filename().string();
+  const std::string type = content_type_for(name);
+
+  res.set_header("Accept-Ranges", "bytes");
+  res.set_header("Content-Disposition", content_disposition(name));
+  res.set_header("X-Content-Type-Options", "nosniff");
+  // Opened on its own, a served file gets an opaque origin with scripts off.
+  res.set_header("Content-Security-Policy", "sandbox");
+  res.set_header("Cache-Control", "private, no-cache");
+
+  ByteRange range = parse_byte_range(req.get_header_value("Range"), size);
+  if (!req.has_header("Range")) range.kind = ByteRange::Kind::whole;
+  if (range.kind == ByteRange::Kind::unsatisfiable) {
+    res.set_header("Content-Range", "bytes */" + std::to_string(size));
+    send_error(res, 416, "the requested range lies outside the file");
+    return;
+  }
+  uint64_t first = 0, length = size;
+  res.status = 200;
+  if (range.kind == ByteRange::Kind::part) {
+    first = range.first;
+    length = range.last - range.first + 1;
+    res.status = 206;
+    res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                        std::to_string(range.last) + "/" + std::to_string(size));
+  }
+  if (length == 0) {
+    res.set_content("", type);
+    return;
+  }
+  // Streamed in chunks: a large file is never held in memory.
+  res.set_content_provider(
+      length, type, [file, first](size_t offset, size_t want, httplib::DataSink& sink) {
+        char buffer[kChunk];
+        ssize_t n = ::pread(file->fd, buffer, std::min(want, kChunk),
+                            static_cast<off_t>(first + offset));
+        if (n <= 0) return false;  // truncated underneath us: end the connection
+        return sink.write(buffer, static_cast<size_t>(n));
+      });
+}
+
+void Service::handle_openfile(const httplib::Request& req, httplib::Response& res) {
+  nlohmann::json body = parse_json_object(req);
+  std::filesystem::path path = allowed_path(required_string(body, "path"));
+  std::string folder_text = optional_string(body, "work_folder", "");
+  bool admin = optional_bool(body, "admin", false);
+  std::filesystem::path folder =
+      folder_text.empty() ? path.parent_path() : allowed_path(folder_text);
+  if (!std::filesystem::is_directory(folder)) throw HttpError(400, "work_folder is not a folder");
+
+  std::vector<std::string> argv =
+      expand_command(config_.open_command, {{"path", path.string()}}, path.string());
+  if (admin) {
+    if (config_.elevate_command.empty() || !find_program(config_.elevate_command.front()))
+      throw HttpError(501, "opening as administrator is not available: no elevation command is "
+                           "installed or configured");
+    argv.insert(argv.begin(), config_.elevate_command.begin(), config_.elevate_command.end());
+  }
+  CommandResult result =
+      run_command(argv, command_options(config_.action_wait_ms, std::nullopt, folder));
+  log_(std::string(admin ? "open as administrator " : "open ") + path.string() + ": " +
+       (succeeded(result) ? "started" : describe(result, argv.front())));
+  if (!succeeded(result)) throw HttpError(failure_status(result), describe(result, argv.front()));
+  send_json(res, 200, {{"ok", true}});
+}
+
+void Service::handle_locate(const httplib::Request& req, httplib::Response& res) {
+  if (!req.has_param("path")) throw HttpError(400, "the query parameter \"path\" is missing");
+  std::filesystem::path path = allowed_path(req.get_param_value("path"));
+  const std::map<std::string, std::string> values{
+      {"path", path.string()}, {"uri", file_uri(path)}, {"parent", path.parent_path().string()}};
+  const CommandOptions options = command_options(config_.action_wait_ms);
+
+  std::vector<std::string> argv = expand_command(config_.locate_command, values, path.string());
+  CommandResult result = run_command(argv, options);
+  if (!succeeded(result) && !config_.locate_fallback_command.empty()) {
+    log_("locate " + path.string() + ": " + describe(result, argv.front()) + "; opening the folder");
+    argv = expand_command(config_.locate_fallback_command, values, path.parent_path().string());
+    result = run_command(argv, options);
+  }
+  log_("locate " + path.string() + ": " + (succeeded(result) ? "started" : describe(result, argv.front())));
+  if (!succeeded(result)) throw HttpError(failure_status(result), describe(result, argv.front()));
+  send_json(res, 200, {{"ok", true}});
+}
+
+void Service::handle_clipboard(const httplib::Request& req, httplib::Response& res) {
+  // Failures carry `message` as well: the client shows that text.
+  auto fail = [&res](int status, const std::string& message) {
+    send_json(res, status, {{"error", message}, {"message", message}});
+  };
+  try {
+    nlohmann::json body = parse_json_object(req);
+    auto files = body.find("files");
+    if (files == body.end() || !files->is_array() || files->empty())
+      throw HttpError(400, "\"files\" must be a non-empty list of paths");
+    auto operation = body.find("operation");
+    if (operation == body.end() || !operation->is_number_integer() ||
+        (*operation != 1 && *operation != 2))
+      throw HttpError(400, "\"operation\" must be 1 (copy) or 2 (cut)");
+    const std::string verb = *operation == 1 ? "copy" : "cut";
+
+    // GNOME's clipboard format for files: the operation, then one file URI per line.
+    std::string payload = verb;
+    for (const auto& file : *files) {
+      if (!file.is_string()) throw HttpError(400, "\"files\" must be a list of texts");
+      payload += "\n" + file_uri(allowed_path(file.get<std::string>()));
+    }
+    std::vector<std::string> argv =
+        expand_command(config_.clipboard_command, {{"operation", verb}}, std::nullopt);
+    CommandResult result = run_command(argv, command_options(config_.action_wait_ms, payload));
+    log_("clipboard " + verb + " of " + std::to_string(files->size()) + " file(s): " +
+         (succeeded(result) ? "done" : describe(result, argv.front())));
+    if (!succeeded(result)) return fail(failure_status(result), describe(result, argv.front()));
+    send_json(res, 200, {{"ok", true}});
+  } catch (const HttpError& e) {
+    fail(e.status(), e.what());
+  }
+}
+
+void Service::handle_icons(const httplib::Request& req, httplib::Response& res) {
+  nlohmann::json body = parse_json_object(req);
+  auto paths = body.find("paths");
+  if (paths == body.end() || !paths->is_array())
+    throw HttpError(400, "\"paths\" must be a list of paths");
+  if (paths->size() > kMaxIconPaths)
+    throw HttpError(400, "at most " + std::to_string(kMaxIconPaths) + " paths per request");
+  int size = 32;
+  if (auto it = body.find("size"); it != body.end() && !it->is_null()) {
+    if (!it->is_number_integer()) throw HttpError(400, "\"size\" must be an integer");
+    size = static_cast<int>(std::clamp<int64_t>(it->get<int64_t>(), 8, 512));
+  }
+
+  nlohmann::json icons = nlohmann::json::array();
+  for (const auto& item : *paths) {
+    if (!item.is_string()) {
+      icons.push_back({{"status", "invalid_path"}});
+      continue;
+    }
+    const std::string text = item.get<std::string>();
+    auto resolved = roots_.resolve(text);
+    if (resolved.verdict != RootSet::Verdict::allowed) {
+      const char* status = resolved.verdict == RootSet::Verdict::missing   ? "not_found"
+                           : resolved.verdict == RootSet::Verdict::outside ? "forbidden"
+                                                                           : "invalid_path";
+      icons.push_back({{"status", status}});
+      continue;
+    }
+    std::error_code ec;
+    bool folder = std::filesystem::is_directory(resolved.path, ec);
+    std::string name = std::filesystem::path(text).filename().string();
+    if (name.empty()) name = resolved.path.filename().string();
+    auto png = icons_.png_base64(IconCache::icon_name_for(name, folder), size);
+    if (!png) {
+      icons.push_back({{"status", "no_icon"}});
+      continue;
+    }
+    icons.push_back({{"status", "success"}, {"format", "png"}, {"data", *png}});
+  }
+  send_json(res, 200, {{"icons", icons}});
+}
+
+}  // namespace quillmere
