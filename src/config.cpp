@@ -126,10 +126,10 @@ Record read_record(JsonReader& reader, const std::array<Member<Record>, N>& memb
     seen[index] = true;
     members[index].read(reader, record);
   }
-  // The closing brace has been consumed; the position of the error is just past it.
+  // A missing member is reported at the closing brace, which has just been consumed.
   for (std::size_t i = 0; i < N; ++i) {
     if (members[i].required && !seen[i]) {
-      reader.fail("missing member `" + std::string(members[i].name) + "`", reader.offset());
+      reader.fail("missing member `" + std::string(members[i].name) + "`", reader.offset() - 1);
     }
   }
   return record;

@@ -112,7 +112,9 @@ Config load_config(const ConfigSource& source, const LogSink& log) {
   bool named_by_argument = false;
   if (auto named = config_path_from_args(source.args)) {
     shown_path = *named;
-    path = source.working_directory / *named;  // an absolute name replaces the directory
+    // An absolute name replaces the directory; an empty one stays empty so that opening it
+    // fails as a missing file instead of opening the working directory.
+    path = named->empty() ? std::filesystem::path() : source.working_directory / *named;
     named_by_argument = true;
   } else if (auto found = find_candidate(source)) {
     shown_path = found->string();
