@@ -79,7 +79,7 @@ function listOf<T>(text: string | null, allowed: readonly T[], fallback: T[]): T
   try {
     const parsed: unknown = JSON.parse(text)
     if (!Array.isArray(parsed)) return fallback
-    return allowed.filter((v) => parsed.includes(v))
+    return [...new Set(parsed)].filter((v): v is T => allowed.includes(v as T))
   } catch {
     return fallback
   }
