@@ -1,0 +1,320 @@
+#include "search/matcher.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "index/text_fold.h"
+#include "search/pinyin.h"
+
+namespace quillmere {
+namespace {
+
+bool has_wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+// The pattern with each literal run transformed by flags; * and ? kept.
+std::string fold_pattern(std::string_view pattern, unsigned flags) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= pattern.size()) {
+    std::size_t wild = pattern.find_first_of("*?", start);
+    std::string_view literal = pattern.substr(start, wild == std::string_view::npos ? wild : wild - start);
+    text::fold(literal, flags, out);
+    if (wild == std::string_view::npos) break;
+    out += pattern[wild];
+    start = wild + 1;
+  }
+  return out;
+}
+
+// Whole-text match of a pattern with * (any run) and ? (one code point); linear backtracking to
+// the last *, so at worst |pattern| x |text| steps.
+bool glob_match(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0, star_p = std::string_view::npos, star_t = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star_p = p++;
+      star_t = t;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      text::next_code_point(text, t);
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star_p != std::string_view::npos) {
+      p = star_p + 1;
+      text::next_code_point(text, star_t);
+      t = star_t;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+char32_t code_point_before(std::string_view s, std::size_t pos) {
+  std::size_t start = pos - 1;
+  while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  std::size_t i = start;
+  return text::next_code_point(s, i);
+}
+
+}  // namespace
+
+TermMatcher::TermMatcher() = default;
+TermMatcher::~TermMatcher() = default;
+TermMatcher::TermMatcher(TermMatcher&&) noexcept = default;
+TermMatcher& TermMatcher::operator=(TermMatcher&&) noexcept = default;
+
+std::optional<std::string> TermMatcher::compile(std::string_view term, const MatchOptions& options, TermMatcher& out) {
+  out.mode_ = options.mode;
+  if (options.mode == MatchMode::regex) {
+    RE2::Options re_options;
+    re_options.set_case_sensitive(options.case_sensitive);
+    re_options.set_log_errors(false);
+    re_options.set_max_mem(64 << 20);
+    out.re_ = std::make_unique<RE2>(re2::StringPiece(term.data(), term.size()), re_options);
+    if (!out.re_->ok()) return "invalid regular expression \"" + std::string(term) + "\": " + out.re_->error();
+    out.plain_ = false;
+    out.fold_flags_ = 0;
+    return std::nullopt;
+  }
+  const WildcardParam& w = options.wildcard;
+  unsigned flags = 0;
+  if (!options.case_sensitive) flags |= text::kLower;
+  if (!w.match_diacritics) flags |= text::kStripMarks;
+  if (w.ignore_punctuation) flags |= text::kDropPunctuation;
+  if (w.ignore_whitespace) flags |= text::kDropWhitespace;
+  out.fold_flags_ = flags;
+  out.plain_ = !has_wildcards(term);
+  out.needle_ = out.plain_ ? text::folded(term, flags) : fold_pattern(term, flags);
+  out.prefix_ = w.match_prefix;
+  out.suffix_ = w.match_suffix;
+  out.whole_word_ = w.match_whole_word;
+  return std::nullopt;
+}
+
+bool TermMatcher::accepts_hit(std::string_view text, std::size_t pos) const {
+  std::size_t end = pos + needle_.size();
+  if (prefix_ && pos != 0) return false;
+  if (suffix_ && end != text.size()) return false;
+  if (whole_word_) {
+    if (pos > 0 && text::is_word_char(code_point_before(text, pos))) return false;
+    if (end < text.size()) {
+      std::size_t i = end;
+      if (text::is_word_char(text::next_code_point(text, i))) return false;
+    }
+  }
+  return true;
+}
+
+bool TermMatcher::matches(std::string_view text) const {
+  if (re_) return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *re_);
+  if (!plain_) return glob_match(needle_, text);
+  if (!prefix_ && !suffix_ && !whole_word_) return text.find(needle_) != std::string_view::npos;
+  if (prefix_ && !whole_word_) return text.starts_with(needle_) && (!suffix_ || text.size() == needle_.size());
+  if (suffix_ && !whole_word_) return text.ends_with(needle_);
+  for (std::size_t pos = text.find(needle_); pos != std::string_view::npos; pos = text.find(needle_, pos + 1)) {
+    if (accepts_hit(text, pos)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> QueryMatcher::compile(const Expr& expr, const MatchOptions& options, const char* field_name) {
+  options_ = options;
+  terms_.clear();
+  std::vector<const Expr*> terms;
+  collect_terms(expr, terms);
+  for (const Expr* t : terms) {
+    TermMatcher m;
+    if (auto error = TermMatcher::compile(t->text, options, m)) return std::string(field_name) + ": " + *error;
+    terms_.push_back(std::move(m));
+  }
+  int next = 0;
+  std::function<Node(const Expr&)> build_node = [&](const Expr& e) {
+    Node n;
+    n.op = e.op;
+    if (e.op == Expr::Op::term) n.term = next++;
+    for (const Expr& o : e.operands) n.operands.push_back(build_node(o));
+    return n;
+  };
+  root_ = build_node(expr);
+  return std::nullopt;
+}
+
+bool QueryMatcher::term_matches(const TermMatcher& term, const Index& index, std::uint32_t entry,
+                                MatchScratch& s) const {
+  const unsigned flags = term.fold_flags();
+  constexpr unsigned kCaseAndMarks = text::kLower | text::kStripMarks;
+  std::string_view base;
+  bool han;
+  if (options_.field == SearchBy::name) {
+    base = index.name(entry);
+    han = index.flags(entry) & EntryFlags::han;
+  } else {
+    s.path.clear();
+    index.append_full_path(entry, s.path);
+    base = s.path;
+    han = (options_.plugin_pinyin || options_.plugin_initials) && text::has_han(base);
+  }
+  auto transform = [&](std::string_view text, bool ascii) -> std::string_view {
+    if (flags == 0) return text;
+    if (options_.field == SearchBy::name && flags == kCaseAndMarks && text.data() == base.data())
+      return index.folded_name(entry);
+    s.folded.clear();
+    if (ascii && (flags & ~kCaseAndMarks) == 0) {
+      s.folded.assign(text);
+      if (flags & text::kLower)
+        for (char& c : s.folded)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      return s.folded;
+    }
+    text::fold(text, flags, s.folded);
+    return s.folded;
+  };
+  bool ascii = options_.field == SearchBy::name ? !(index.flags(entry) & EntryFlags::non_ascii) : text::is_ascii(base);
+  // Without Chinese characters every plugin's form of the text is the text itself.
+  if (!han || options_.plugin_base) {
+    if (term.matches(transform(base, ascii))) return true;
+    if (!han) return false;
+  }
+  for (bool initials : {false, true}) {
+    if (initials ? !options_.plugin_initials : !options_.plugin_pinyin) continue;
+    s.variant.clear();
+    append_pinyin(base, initials, s.variant);
+    std::string variant = s.variant;  // transform() reuses the scratch buffers
+    if (term.matches(transform(variant, text::is_ascii(variant)))) return true;
+  }
+  return false;
+}
+
+bool QueryMatcher::eval(const Node& node, const Index& index, std::uint32_t entry, MatchScratch& s) const {
+  switch (node.op) {
+    case Expr::Op::all: return true;
+    case Expr::Op::term: return term_matches(terms_[node.term], index, entry, s);
+    case Expr::Op::not_: return !eval(node.operands[0], index, entry, s);
+    case Expr::Op::and_:
+      return std::all_of(node.operands.begin(), node.operands.end(),
+                         [&](const Node& o) { return eval(o, index, entry, s); });
+    case Expr::Op::or_:
+      return std::any_of(node.operands.begin(), node.operands.end(),
+                         [&](const Node& o) { return eval(o, index, entry, s); });
+  }
+  return false;
+}
+
+bool QueryMatcher::matches(const Index& index, std::uint32_t entry, MatchScratch& scratch) const {
+  return eval(root_, index, entry, scratch);
+}
+
+void parallel_blocks(std::uint32_t count, const std::function<void(std::uint32_t, std::uint32_t)>& fn) {
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  if (count < 65536) threads = 1;
+  std::uint32_t words = (count + 63) / 64;
+  std::uint32_t per = (words + threads - 1) / threads;
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) {
+    std::uint32_t begin = std::min(count, t * per * 64), end = std::min(count, (t + 1) * per * 64);
+    if (begin < end) pool.emplace_back(fn, begin, end);
+  }
+  fn(0, std::min(count, per * 64));
+  for (auto& th : pool) th.join();
+}
+
+std::vector<std::uint64_t> searchable_bits(const Index& index) {
+  const std::uint32_t n = index.entry_count();
+  std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+  for (std::uint32_t i = 0; i < n; ++i)
+    if (!index.is_root(i)) bits[i / 64] |= std::uint64_t{1} << (i % 64);
+  return bits;
+}
+
+void QueryMatcher::term_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const {
+  const std::uint32_t n = index.entry_count();
+  constexpr unsigned kCaseAndMarks = text::kLower | text::kStripMarks;
+  const unsigned flags = term.fold_flags();
+  bool arena_scan = options_.field == SearchBy::name && term.is_plain() && !term.needle().empty() &&
+                    (flags == 0 || flags == kCaseAndMarks);
+  if (!arena_scan) {
+    parallel_blocks(n, [&](std::uint32_t begin, std::uint32_t end) {
+      MatchScratch scratch;
+      for (std::uint32_t i = begin; i < end; ++i)
+        if (term_matches(term, index, i, scratch)) bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    });
+    return;
+  }
+  // One substring search over all names back to back; each hit is mapped to its entry by walking
+  // the offsets forward, and hits that run over the entry's end are discarded.
+  const std::string& arena = flags == 0 ? index.names_arena() : index.folded_arena();
+  const std::vector<std::uint32_t>& offsets = flags == 0 ? index.name_offsets() : index.folded_offsets();
+  const std::string& needle = term.needle();
+  const char* data = arena.data();
+  std::size_t pos = 0;
+  std::uint32_t entry = 0;
+  while (pos < arena.size()) {
+    const void* hit = ::memmem(data + pos, arena.size() - pos, needle.data(), needle.size());
+    if (!hit) break;
+    std::size_t at = static_cast<const char*>(hit) - data;
+    while (offsets[entry + 1] <= at) ++entry;
+    std::size_t entry_end = offsets[entry + 1];
+    if (at + needle.size() <= entry_end &&
+        term.accepts_hit(std::string_view(data + offsets[entry], entry_end - offsets[entry]), at - offsets[entry])) {
+      bits[entry / 64] |= std::uint64_t{1} << (entry % 64);
+      pos = entry_end;
+    } else {
+      pos = at + 1;
+    }
+  }
+  // Names with Chinese characters: the plugins decide.
+  if (options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base) {
+    MatchScratch scratch;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (!(index.flags(i) & EntryFlags::han)) continue;
+      if (term_matches(term, index, i, scratch))
+        bits[i / 64] |= std::uint64_t{1} << (i % 64);
+      else
+        bits[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    }
+  }
+}
+
+void QueryMatcher::node_bits(const Node& node, const Index& index, std::vector<std::uint64_t>& bits) const {
+  std::fill(bits.begin(), bits.end(), 0);
+  switch (node.op) {
+    case Expr::Op::all:
+      std::fill(bits.begin(), bits.end(), ~std::uint64_t{0});
+      return;
+    case Expr::Op::term:
+      term_bits(terms_[node.term], index, bits);
+      return;
+    case Expr::Op::not_:
+      node_bits(node.operands[0], index, bits);
+      for (auto& w : bits) w = ~w;
+      return;
+    case Expr::Op::and_:
+    case Expr::Op::or_: {
+      std::vector<std::uint64_t> part(bits.size());
+      node_bits(node.operands[0], index, bits);
+      for (std::size_t k = 1; k < node.operands.size(); ++k) {
+        node_bits(node.operands[k], index, part);
+        if (node.op == Expr::Op::and_)
+          for (std::size_t w = 0; w < bits.size(); ++w) bits[w] &= part[w];
+        else
+          for (std::size_t w = 0; w < bits.size(); ++w) bits[w] |= part[w];
+      }
+      return;
+    }
+  }
+}
+
+void QueryMatcher::match_all(const Index& index, std::vector<std::uint64_t>& bits) const {
+  bits.assign((index.entry_count() + 63) / 64, 0);
+  node_bits(root_, index, bits);
+  std::vector<std::uint64_t> searchable = searchable_bits(index);
+  for (std::size_t w = 0; w < bits.size(); ++w) bits[w] &= searchable[w];
+}
+
+}  // namespace quillmere
