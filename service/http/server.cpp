@@ -1,5 +1,6 @@
 #include "http/server.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "http/http_util.h"
@@ -97,6 +98,9 @@ httplib::Server::HandlerResponse Service::before_route(const httplib::Request& r
 void Service::add_cors_headers(const httplib::Request& req, httplib::Response& res) const {
   // No cookies are ever used, so echoing the caller's origin grants nothing beyond the token.
   std::string origin = req.get_header_value("Origin");
+  // httplib hands header values over percent-decoded; echo only plain printable text.
+  if (!std::all_of(origin.begin(), origin.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; }))
+    origin.clear();
   res.set_header("Access-Control-Allow-Origin", origin.empty() ? "*" : origin);
   if (!origin.empty()) res.set_header("Vary", "Origin");
   res.set_header("Access-Control-Allow-Headers", "Authorization, x-proxy, Content-Type, Range");
