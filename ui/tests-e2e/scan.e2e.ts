@@ -1,0 +1,115 @@
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import type { Browser, BrowserContext, Page } from 'playwright-core'
+import { connectBrowser, newAppPage, openApp, toasts, type PageProblems } from './support/browser'
+import { deadPort, startForeignServer, type RunningServer } from './support/httpServers'
+import { startService, type RunningService } from './support/service'
+
+let service: RunningService
+let version: string
+let others: RunningServer[] = []
+let browser: Browser
+let context: BrowserContext
+let page: Page
+let problems: PageProblems
+
+beforeAll(async () => {
+  service = await startService()
+  version = ((await (await fetch(service.url + '/api/ver')).json()) as { ver: string }).ver
+  // HTTP servers on the ports right above the service that answer, but not like the service.
+  const json = 'application/json'
+  let near = service.port
+  for (const answer of [
+    { status: 500, body: '{"ver":"1.0"}', contentType: json },
+    { status: 200, body: '<html>not json</html>', contentType: 'text/html' },
+    { status: 200, body: '{"version":"1.0"}', contentType: json },
+    { status: 200, body: '{"ver":""}', contentType: json },
+    { status: 200, body: '["ver"]', contentType: json },
+  ]) {
+    const server = await startForeignServer({ '/api/ver': answer }, { near })
+    others.push(server)
+    near = server.port
+  }
+  browser = await connectBrowser()
+})
+afterAll(async () => {
+  await browser?.close()
+  await service?.stop()
+  await Promise.all(others.map((server) => server.close()))
+  others = []
+})
+beforeEach(async () => {
+  context = await browser.newContext()
+  ;({ page, problems } = await newAppPage(context))
+})
+afterEach(async () => {
+  expect(problems.pageErrors).toEqual([])
+  expect(problems.consoleErrors).toEqual([])
+  expect(problems.vueWarnings).toEqual([])
+  await context.close()
+})
+
+const scanDialog = () => page.getByRole('dialog', { name: 'Port Scan' })
+const statusLine = () => scanDialog().getByRole('status')
+
+describe('port scan', () => {
+  it('finds exactly the service among other HTTP servers and takes it over', async () => {
+    const endPort = Math.max(...others.map((server) => server.port)) + 1
+    const unreachable = `http://127.0.0.1:${await deadPort()}`
+    await openApp(page, {
+      storage: {
+        apiBaseUrl: unreachable,
+        locale: 'en',
+        scan_config: JSON.stringify({ startPort: service.port - 1, endPort, timeout: 300 }),
+      },
+      path: '/login',
+    })
+    await statusLine().filter({ hasText: 'Found 1 service' }).waitFor()
+    const results = scanDialog().getByRole('radio')
+    expect(await results.count()).toBe(1)
+    expect(await scanDialog().getByRole('radio', { name: service.url }).isChecked()).toBe(true)
+    expect(await scanDialog().getByText(`v${version}`, { exact: true }).isVisible()).toBe(true)
+    expect(await scanDialog().getByText('1 service(s) found').isVisible()).toBe(true)
+    expect(await scanDialog().locator('.el-progress__text, .el-progress-bar__innerText').first().textContent()).toContain('100%')
+    expect(problems.console).toContain(`log: Found Quillmere service at port ${service.port}`)
+
+    await scanDialog().getByRole('button', { name: 'Use Selected' }).click()
+    await toasts(page).filter({ hasText: `Found service at: ${service.url}` }).waitFor()
+    await scanDialog().waitFor({ state: 'hidden' })
+    expect(await page.getByPlaceholder('e.g. http://127.0.0.1:80').inputValue()).toBe(service.url)
+    expect(await page.evaluate(() => localStorage.getItem('apiBaseUrl'))).toBe(service.url)
+    // The service found is new to this client: its agreement follows.
+    await page.getByRole('dialog', { name: 'User Agreement' }).waitFor()
+  })
+
+  it('writes the configuration at once and completes at once when the start port is above the end port', async () => {
+    const port = await deadPort()
+    await openApp(page, {
+      storage: {
+        apiBaseUrl: service.url,
+        locale: 'en',
+        [`agreement_accepted_${service.url}`]: 'true',
+        scan_config: JSON.stringify({ startPort: port, endPort: port, timeout: 300 }),
+      },
+      path: '/login',
+    })
+    await page.getByRole('button', { name: 'Auto Detect' }).click()
+    await statusLine().filter({ hasText: 'No Quillmere services found' }).waitFor()
+
+    const startField = scanDialog().getByLabel('Start Port')
+    await startField.fill(String(port + 1))
+    await startField.press('Tab')
+    await expect
+      .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem('scan_config') ?? '{}')))
+      .toEqual({ startPort: port + 1, endPort: port, timeout: 300 })
+
+    const requested: string[] = []
+    page.on('request', (request) => requested.push(request.url()))
+    await scanDialog().getByRole('button', { name: 'New Scan' }).click()
+    await statusLine().filter({ hasText: 'No Quillmere services found' }).waitFor()
+    expect(await scanDialog().getByText('0%').isVisible()).toBe(true)
+    expect(requested.filter((url) => url.includes('/api/ver') && url.includes(`:${port}`))).toEqual([])
+
+    await scanDialog().getByRole('button', { name: 'Close', exact: true }).click()
+    await scanDialog().waitFor({ state: 'hidden' })
+  })
+})
