@@ -33,9 +33,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  GtkShell shell(options->shell);
-  LibsecretStore secrets([&shell](std::string_view line) { shell.log(line); });
-  Host host(shell, secrets, inputs);
-  if (int status = host.start(); status != 0) return status;
-  return shell.run();
+  // Never deleted: exit_for_relaunch's safety thread may still call the shell's terminate() while
+  // the process is ending, so the shell, the store and the host live until the process is gone.
+  auto* shell = new GtkShell(options->shell);
+  auto* secrets = new LibsecretStore([shell](std::string_view line) { shell->log(line); });
+  auto* host = new Host(*shell, *secrets, inputs);
+  if (int status = host->start(); status != 0) return status;
+  return shell->run();
 }

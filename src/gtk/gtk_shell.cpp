@@ -106,6 +106,10 @@ GtkShell::~GtkShell() = default;
 
 int GtkShell::run() {
   if (!quit_requested_) gtk_main();
+  // Closes the web view's connections to its helper processes before exit() runs the libraries'
+  // exit handlers.
+  if (window_->alive()) gtk_widget_destroy(GTK_WIDGET(window_->gtk_window()));
+  std::fflush(stdout);
   return exit_status_;
 }
 

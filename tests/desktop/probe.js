@@ -1,0 +1,53 @@
+// Injected into the page by the desktop tests (quillmere --inject-script) after a prefix that
+// defines PROBE = {onLoad: [action names], secrets: {...}}. Reports through console.log lines
+// starting with "PROBE", which --console-to-stdout brings to the test.
+(() => {
+  const log = (...parts) => console.log(['PROBE', ...parts].join(' '));
+  const invoke = (cmd, args) => window.webkit.messageHandlers.invoke.postMessage({ cmd, args });
+
+  for (const name of ['navigate', 'navigate-with-params', 'trigger-text-select']) {
+    window.addEventListener('host:' + name, (event) => log('event', name, JSON.stringify(event.detail)));
+  }
+
+  const actions = {
+    async unknown() {
+      try {
+        await invoke('no_such_command', {});
+        log('unknown answered');
+      } catch (error) {
+        log('unknown rejected', error.message);
+      }
+    },
+    // Values are compared here so that no secret reaches the console.
+    async secrets() {
+      const { kept, keptValue, name, value } = PROBE.secrets;
+      try {
+        await invoke('secret_set', { name: kept, value: keptValue });
+        await invoke('secret_set', { name, value });
+        const read = await invoke('secret_get', { name });
+        await invoke('secret_delete', { name });
+        const afterDelete = await invoke('secret_get', { name });
+        log('secrets read-matches=' + (read === value), 'after-delete=' + JSON.stringify(afterDelete));
+      } catch (error) {
+        log('secrets failed', error.message);
+      }
+    },
+    // Asks for the exit, then keeps the page's thread busy so that only a host that does not wait
+    // for the page can end on time.
+    relaunch() {
+      log('relaunch posting');
+      invoke('exit_for_relaunch', {}).then(() => log('relaunch answered'));
+      const end = Date.now() + 20000;
+      while (Date.now() < end) { /* busy */ }
+    },
+  };
+
+  window.addEventListener('host:navigate', (event) => {
+    const match = /^\/probe\/(\w+)/.exec(event.detail);
+    if (match && actions[match[1]]) actions[match[1]]();
+  });
+  window.addEventListener('load', async () => {
+    log('loaded');
+    for (const name of PROBE.onLoad) await actions[name]();
+  });
+})();
