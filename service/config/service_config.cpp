@@ -42,7 +42,7 @@ void read_int(const Json& json, const char* name, Int& out, int64_t min, uint64_
   const std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
   if (it->is_number_unsigned()) {
     auto v = it->get<uint64_t>();
-    if (v > max) bad_member(name, range);
+    if (v > max || (min > 0 && v < static_cast<uint64_t>(min))) bad_member(name, range);
     out = static_cast<Int>(v);
   } else if (it->is_number_integer()) {
     auto v = it->get<int64_t>();
