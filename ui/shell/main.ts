@@ -1,6 +1,8 @@
 import { createApp } from 'vue'
-import { ElMessage, ElMessageBox, provideGlobalConfig } from 'element-plus'
-import 'element-plus/dist/index.css'
+import { ElMessage, provideGlobalConfig } from 'element-plus'
+import 'element-plus/es/components/base/style/css'
+import 'element-plus/es/components/icon/style/css'
+import 'element-plus/es/components/message/style/css'
 import 'element-plus/theme-chalk/dark/css-vars.css'
 import App from './App.vue'
 import { createAppI18n } from './i18n'
@@ -23,7 +25,6 @@ async function start(): Promise<void> {
   app.use(router)
   provideGlobalConfig({ zIndex: POPUP_Z_INDEX }, app, true)
   app.use(ElMessage)
-  app.use(ElMessageBox)
   app.use(i18n)
   registerIcons(app)
   app.mount('#app')

@@ -10,29 +10,34 @@ declare module 'vue-router' {
   }
 }
 
+/** Loads a view after the kit's full style sheet, which the first screen leaves out. */
+function withKitStyles<T>(load: () => Promise<T>): () => Promise<T> {
+  return () => import('./kitStyles').then(load)
+}
+
 export const routes: RouteRecordRaw[] = [
   { path: '/', redirect: '/login' },
   { path: '/login', name: 'Login', component: () => import('./LoginView.vue'), meta: { requiresAuth: false } },
-  { path: '/search', name: 'Search', component: () => import('../search/SearchView.vue'), meta: { requiresAuth: true } },
+  { path: '/search', name: 'Search', component: withKitStyles(() => import('../search/SearchView.vue')), meta: { requiresAuth: true } },
   {
     path: '/content-search',
     name: 'ContentSearch',
-    component: () => import('../content/ContentSearchView.vue'),
+    component: withKitStyles(() => import('../content/ContentSearchView.vue')),
     meta: { requiresAuth: true },
   },
   {
     path: '/quick-launcher',
     name: 'QuickLauncher',
-    component: () => import('../launchers/QuickLauncherView.vue'),
+    component: withKitStyles(() => import('../launchers/QuickLauncherView.vue')),
     meta: { requiresAuth: true },
   },
   {
     path: '/launcher-panel',
     name: 'LauncherPanel',
-    component: () => import('../launchers/LauncherPanelView.vue'),
+    component: withKitStyles(() => import('../launchers/LauncherPanelView.vue')),
     meta: { requiresAuth: true },
   },
-  { path: '/settings', name: 'Settings', component: () => import('../settings/SettingsView.vue'), meta: { requiresAuth: true } },
+  { path: '/settings', name: 'Settings', component: withKitStyles(() => import('../settings/SettingsView.vue')), meta: { requiresAuth: true } },
 ]
 
 /** The guard's decision: a route that needs a session, without a token, goes to the login view. */
