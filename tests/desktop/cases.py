@@ -202,7 +202,6 @@ def _():
     check(wait_until(lambda: maximised(window)), "not maximised: " + window_state(window))
     check(wait_until(lambda: sh("xdotool", "getactivewindow")[1] == window), "not the active window")
     check(plain.wait_probe("loaded"), "the embedded page did not load")
-    screenshot("main-window")
     return "geometry " + " ".join(sh("xdotool", "getwindowgeometry", window)[1].split()[-1:])
 
 
@@ -235,6 +234,7 @@ def _():
     check(os.path.isfile(icon), "no icon file " + icon)
     labels = list(tray_menu(item)[1])
     check(labels == ["Show/Hide", "Exit"], "menu " + repr(labels))
+    screenshot("main-window")
 
 
 @case("the tray's Show/Hide hides the window, then shows it maximised")

@@ -1,26 +1,18 @@
 #!/usr/bin/env bash
-# Runs inside Xvfb and a private session bus (see run.sh): a sandboxed home, openbox, an unlocked
+# Runs inside Xvfb and a private session bus, in the sandbox run.sh made: openbox, an unlocked
 # keyring holding the Secret Service, a StatusNotifierWatcher, then the test cases.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
 artifacts=$2
+sandbox=$3
 
-sandbox=$(mktemp -d /tmp/quillmere-desktop.XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$sandbox"
 }
 trap cleanup EXIT
-
-export HOME=$sandbox/home
-export XDG_RUNTIME_DIR=$sandbox/run
-export XDG_DATA_HOME=$sandbox/data XDG_CACHE_HOME=$sandbox/cache XDG_CONFIG_HOME=$sandbox/config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 # Xvfb repeats held keys; a repeated hot key would toggle the window twice.
 xset r off 2>/dev/null || true
 

@@ -16,5 +16,16 @@ for tool in xvfb-run dbus-run-session openbox xdotool xprop busctl gnome-keyring
   command -v "$tool" >/dev/null || { echo "desktop tests: $tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
 mkdir -p "$root/artifacts"
-exec xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp' \
-  dbus-run-session -- "$here/inner.sh" "$binary" "$root/artifacts"
+
+# A sandboxed home, set before the session bus starts so that the services it activates (the
+# accessibility bus, a keyring) also live in it.
+sandbox=$(mktemp -d /tmp/quillmere-desktop.XXXXXX)
+trap 'rm -rf "$sandbox"' EXIT
+export HOME=$sandbox/home XDG_RUNTIME_DIR=$sandbox/run
+export XDG_DATA_HOME=$sandbox/data XDG_CACHE_HOME=$sandbox/cache XDG_CONFIG_HOME=$sandbox/config
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+
+xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp' \
+  dbus-run-session --config-file="$here/session-bus.conf" -- "$here/inner.sh" "$binary" "$root/artifacts" "$sandbox"
