@@ -85,6 +85,8 @@ describe('the base URL field', () => {
   ])('refuses %s but stores the text unchecked', async (_name, text, message) => {
     const logins: string[] = []
     page.on('request', (request) => request.url().endsWith('/api/login') && logins.push(request.url()))
+    // The unchecked text is still asked for its agreement: keep that request off the network.
+    await context.route(/^http:\/\/quillmere[:/]/, (route) => route.abort('namenotresolved'))
     await openApp(page, { storage: { apiBaseUrl: service.url, locale: 'en', [`agreement_accepted_${service.url}`]: 'true' }, path: '/login' })
     await baseUrlField().fill(text)
     await baseUrlField().press('Tab')

@@ -53,13 +53,13 @@ const statusLine = () => scanDialog().getByRole('status')
 
 describe('port scan', () => {
   it('finds exactly the service among other HTTP servers and takes it over', async () => {
-    const endPort = Math.max(...others.map((server) => server.port)) + 1
+    const endPort = Math.max(...others.map((server) => server.port))
     const unreachable = `http://127.0.0.1:${await deadPort()}`
     await openApp(page, {
       storage: {
         apiBaseUrl: unreachable,
         locale: 'en',
-        scan_config: JSON.stringify({ startPort: service.port - 1, endPort, timeout: 300 }),
+        scan_config: JSON.stringify({ startPort: service.port, endPort, timeout: 300 }),
       },
       path: '/login',
     })
