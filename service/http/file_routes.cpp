@@ -10,13 +10,13 @@
 #include "files/command.h"
 #include "files/content_type.h"
 #include "http/http_util.h"
+#include "http/requests.h"
 #include "http/server.h"
 
 namespace quillmere {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
-constexpr size_t kMaxIconPaths = 10000;
 
 std::string content_disposition(const std::string& name) {
   static const char* hex = "0123456789ABCDEF";
@@ -143,12 +143,11 @@ void Service::handle_download(const httplib::Request& req, httplib::Response& re
 }
 
 void Service::handle_openfile(const httplib::Request& req, httplib::Response& res) {
-  nlohmann::json body = parse_json_object(req);
-  std::filesystem::path path = allowed_path(required_string(body, "path"));
-  std::string folder_text = optional_string(body, "work_folder", "");
-  bool admin = optional_bool(body, "admin", false);
+  OpenRequest request = read_open_request(req.body);
+  std::filesystem::path path = allowed_path(request.path);
+  const bool admin = request.admin;
   std::filesystem::path folder =
-      folder_text.empty() ? path.parent_path() : allowed_path(folder_text);
+      request.work_folder.empty() ? path.parent_path() : allowed_path(request.work_folder);
   if (!std::filesystem::is_directory(folder)) throw HttpError(400, "work_folder is not a folder");
 
   std::vector<std::string> argv =
@@ -192,26 +191,16 @@ void Service::handle_clipboard(const httplib::Request& req, httplib::Response& r
     send_json(res, status, {{"error", message}, {"message", message}});
   };
   try {
-    nlohmann::json body = parse_json_object(req);
-    auto files = body.find("files");
-    if (files == body.end() || !files->is_array() || files->empty())
-      throw HttpError(400, "\"files\" must be a non-empty list of paths");
-    auto operation = body.find("operation");
-    if (operation == body.end() || !operation->is_number_integer() ||
-        (*operation != 1 && *operation != 2))
-      throw HttpError(400, "\"operation\" must be 1 (copy) or 2 (cut)");
-    const std::string verb = *operation == 1 ? "copy" : "cut";
+    ClipboardRequest request = read_clipboard_request(req.body);
+    const std::string verb = request.cut ? "cut" : "copy";
 
     // GNOME's clipboard format for files: the operation, then one file URI per line.
     std::string payload = verb;
-    for (const auto& file : *files) {
-      if (!file.is_string()) throw HttpError(400, "\"files\" must be a list of texts");
-      payload += "\n" + file_uri(allowed_path(file.get<std::string>()));
-    }
+    for (const auto& file : request.files) payload += "\n" + file_uri(allowed_path(file));
     std::vector<std::string> argv =
         expand_command(config_.clipboard_command, {{"operation", verb}}, std::nullopt);
     CommandResult result = run_command(argv, command_options(config_.action_wait_ms, payload));
-    log_("clipboard " + verb + " of " + std::to_string(files->size()) + " file(s): " +
+    log_("clipboard " + verb + " of " + std::to_string(request.files.size()) + " file(s): " +
          (succeeded(result) ? "done" : describe(result, argv.front())));
     if (!succeeded(result)) return fail(failure_status(result), describe(result, argv.front()));
     send_json(res, 200, {{"ok", true}});
@@ -221,25 +210,14 @@ void Service::handle_clipboard(const httplib::Request& req, httplib::Response& r
 }
 
 void Service::handle_icons(const httplib::Request& req, httplib::Response& res) {
-  nlohmann::json body = parse_json_object(req);
-  auto paths = body.find("paths");
-  if (paths == body.end() || !paths->is_array())
-    throw HttpError(400, "\"paths\" must be a list of paths");
-  if (paths->size() > kMaxIconPaths)
-    throw HttpError(400, "at most " + std::to_string(kMaxIconPaths) + " paths per request");
-  int size = 32;
-  if (auto it = body.find("size"); it != body.end() && !it->is_null()) {
-    if (!it->is_number_integer()) throw HttpError(400, "\"size\" must be an integer");
-    size = static_cast<int>(std::clamp<int64_t>(it->get<int64_t>(), 8, 512));
-  }
-
+  IconsRequest request = read_icons_request(req.body);
   nlohmann::json icons = nlohmann::json::array();
-  for (const auto& item : *paths) {
-    if (!item.is_string()) {
+  for (const auto& item : request.paths) {
+    if (!item) {
       icons.push_back({{"status", "invalid_path"}});
       continue;
     }
-    const std::string text = item.get<std::string>();
+    const std::string& text = *item;
     auto resolved = roots_.resolve(text);
     if (resolved.verdict != RootSet::Verdict::allowed) {
       const char* status = resolved.verdict == RootSet::Verdict::missing   ? "not_found"
@@ -252,7 +230,7 @@ void Service::handle_icons(const httplib::Request& req, httplib::Response& res) 
     bool folder = std::filesystem::is_directory(resolved.path, ec);
     std::string name = std::filesystem::path(text).filename().string();
     if (name.empty()) name = resolved.path.filename().string();
-    auto png = icons_.png_base64(IconCache::icon_name_for(name, folder), size);
+    auto png = icons_.png_base64(IconCache::icon_name_for(name, folder), request.size);
     if (!png) {
       icons.push_back({{"status", "no_icon"}});
       continue;

@@ -13,8 +13,8 @@ void send_error(httplib::Response& res, int status, const std::string& message) 
   send_json(res, status, {{"error", message}});
 }
 
-nlohmann::json parse_json_object(const httplib::Request& req) {
-  nlohmann::json body = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+nlohmann::json parse_json_object(std::string_view text) {
+  nlohmann::json body = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (body.is_discarded()) throw HttpError(400, "the request body is not valid JSON");
   if (!body.is_object()) throw HttpError(400, "the request body must be a JSON object");
   return body;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -23,7 +24,7 @@ void send_json(httplib::Response& res, int status, const nlohmann::json& body);
 void send_error(httplib::Response& res, int status, const std::string& message);
 
 // The request body as a JSON object; HttpError 400 when it is not valid JSON or not an object.
-nlohmann::json parse_json_object(const httplib::Request& req);
+nlohmann::json parse_json_object(std::string_view body);
 
 // Typed member access for request bodies; HttpError 400 naming the member when the type is
 // wrong, or when a required member is missing.

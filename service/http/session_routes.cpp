@@ -1,6 +1,7 @@
 // /api/ver, /api/agreement, /api/login and /api/search.
 #include "auth/password.h"
 #include "http/http_util.h"
+#include "http/requests.h"
 #include "http/server.h"
 #include "http/version.h"
 
@@ -17,7 +18,7 @@ void Service::add_session_routes() {
     handle_login(req, res);
   });
   server_.Post("/api/search", [this](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json condition = parse_json_object(req);
+    nlohmann::json condition = parse_json_object(req.body);
     if (!search_) throw HttpError(503, "the search index is not available");
     SearchAnswer answer = search_(condition);
     send_json(res, answer.status, answer.body);
@@ -25,9 +26,7 @@ void Service::add_session_routes() {
 }
 
 void Service::handle_login(const httplib::Request& req, httplib::Response& res) {
-  nlohmann::json body = parse_json_object(req);
-  std::string username = required_string(body, "username");
-  std::string password = required_string(body, "password");
+  auto [username, password] = read_login_request(req.body);
   const std::string& address = req.remote_addr;
 
   // Checked before the password so that a locked-out address learns nothing from guesses.
