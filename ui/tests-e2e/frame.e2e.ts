@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Browser, BrowserContext, Page } from 'playwright-core'
-import { connectBrowser, newAppPage, openApp, signIn, storageFor, toasts, type PageProblems } from './support/browser'
+import { connectBrowser, newAppPage, openApp, PATIENT_PROBE, signIn, storageFor, toasts, type PageProblems } from './support/browser'
 import { startService, type RunningService } from './support/service'
 
 const AGREEMENT = [
@@ -117,7 +117,7 @@ describe('user agreement', () => {
   it('is shown once per base URL text, cannot be dismissed, and runs no script', async () => {
     const agreementRequests: string[] = []
     page.on('request', (request) => request.url().endsWith('/api/agreement') && agreementRequests.push(request.url()))
-    await openApp(page, { storage: { apiBaseUrl: service.url, locale: 'en' }, path: '/login' })
+    await openApp(page, { storage: { apiBaseUrl: service.url, locale: 'en', scan_config: PATIENT_PROBE }, path: '/login' })
     const dialog = page.getByRole('dialog', { name: 'User Agreement' })
     await dialog.waitFor()
     expect(await dialog.locator('#bold').evaluate((el) => getComputedStyle(el).fontWeight)).toBe('700')
@@ -192,7 +192,7 @@ describe('frame', () => {
   })
 
   it('logout removes the token, the cached version and remote_servers only', async () => {
-    await signIn(page, service, { remote_servers: '[]', theme: 'dark', scan_config: '{"startPort":81}' })
+    await signIn(page, service, { remote_servers: '[]', theme: 'dark' })
     await page.evaluate(() => localStorage.setItem('ver', 'stale'))
     await navBar().getByRole('button', { name: 'Logout' }).click()
     await usernameField().waitFor()
@@ -204,7 +204,7 @@ describe('frame', () => {
       apiBaseUrl: service.url,
       locale: 'en',
       theme: 'dark',
-      scan_config: '{"startPort":81}',
+      scan_config: PATIENT_PROBE,
       [`agreement_accepted_${service.url}`]: 'true',
     })
     expect(await page.evaluate(() => sessionStorage.getItem('access_token'))).toBeNull()

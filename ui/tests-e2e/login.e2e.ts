@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Browser, BrowserContext, Page } from 'playwright-core'
-import { connectBrowser, newAppPage, openApp, toasts, type PageProblems } from './support/browser'
+import { connectBrowser, newAppPage, openApp, PATIENT_PROBE, storageFor, toasts, type PageProblems } from './support/browser'
 import { deadPort, startForeignServer, type ForeignAnswer, type RunningServer } from './support/httpServers'
 import { startService, type RunningService } from './support/service'
 
@@ -87,7 +87,7 @@ describe('the base URL field', () => {
     page.on('request', (request) => request.url().endsWith('/api/login') && logins.push(request.url()))
     // The unchecked text is still asked for its agreement: keep that request off the network.
     await context.route(/^http:\/\/quillmere[:/]/, (route) => route.abort('namenotresolved'))
-    await openApp(page, { storage: { apiBaseUrl: service.url, locale: 'en', [`agreement_accepted_${service.url}`]: 'true' }, path: '/login' })
+    await openApp(page, { storage: storageFor(service), path: '/login' })
     await baseUrlField().fill(text)
     await baseUrlField().press('Tab')
     await page.locator('.el-form-item__error', { hasText: message }).waitFor()
@@ -99,7 +99,7 @@ describe('the base URL field', () => {
   })
 
   it('keeps the validation messages in the language the view was created in', async () => {
-    await openApp(page, { storage: { apiBaseUrl: service.url, locale: 'en', [`agreement_accepted_${service.url}`]: 'true' }, path: '/login' })
+    await openApp(page, { storage: storageFor(service), path: '/login' })
     await page.getByRole('button', { name: 'Language' }).click()
     await page.getByRole('menuitem', { name: 'Chinese' }).click()
     await page.getByRole('button', { name: '登录', exact: true }).click()
@@ -126,7 +126,7 @@ describe('servers that are not quite the service', () => {
     const server = await startForeignServer(table)
     servers.push(server)
     const agreementDone = page.waitForEvent('requestfinished', (request) => request.url() === server.url + '/api/agreement')
-    await openApp(page, { storage: { apiBaseUrl: server.url, locale: 'en' }, path: '/login' })
+    await openApp(page, { storage: { apiBaseUrl: server.url, locale: 'en', scan_config: PATIENT_PROBE }, path: '/login' })
     await agreementDone
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)))
     expect(await agreementDialog().isVisible()).toBe(false)

@@ -59,7 +59,8 @@ describe('port scan', () => {
       storage: {
         apiBaseUrl: unreachable,
         locale: 'en',
-        scan_config: JSON.stringify({ startPort: service.port, endPort, timeout: 300 }),
+        // Generous: a loaded machine must not make the service miss its time-out.
+        scan_config: JSON.stringify({ startPort: service.port, endPort, timeout: 3000 }),
       },
       path: '/login',
     })
@@ -67,8 +68,9 @@ describe('port scan', () => {
     const results = scanDialog().getByRole('radio')
     expect(await results.count()).toBe(1)
     expect(await scanDialog().getByRole('radio', { name: service.url }).isChecked()).toBe(true)
-    expect(await scanDialog().getByText(`v${version}`, { exact: true }).isVisible()).toBe(true)
-    expect(await scanDialog().getByText('1 service(s) found').isVisible()).toBe(true)
+    // Tags zoom in: wait for them rather than catching them mid-transition.
+    await scanDialog().getByText(`v${version}`, { exact: true }).waitFor()
+    await scanDialog().getByText('1 service(s) found').waitFor()
     expect(await scanDialog().locator('.el-progress__text, .el-progress-bar__innerText').first().textContent()).toContain('100%')
     expect(problems.console).toContain(`log: Found Quillmere service at port ${service.port}`)
 
@@ -88,7 +90,7 @@ describe('port scan', () => {
         apiBaseUrl: service.url,
         locale: 'en',
         [`agreement_accepted_${service.url}`]: 'true',
-        scan_config: JSON.stringify({ startPort: port, endPort: port, timeout: 300 }),
+        scan_config: JSON.stringify({ startPort: port, endPort: port, timeout: 5000 }),
       },
       path: '/login',
     })
@@ -100,13 +102,13 @@ describe('port scan', () => {
     await startField.press('Tab')
     await expect
       .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem('scan_config') ?? '{}')))
-      .toEqual({ startPort: port + 1, endPort: port, timeout: 300 })
+      .toEqual({ startPort: port + 1, endPort: port, timeout: 5000 })
 
     const requested: string[] = []
     page.on('request', (request) => requested.push(request.url()))
     await scanDialog().getByRole('button', { name: 'New Scan' }).click()
     await statusLine().filter({ hasText: 'No Quillmere services found' }).waitFor()
-    expect(await scanDialog().getByText('0%').isVisible()).toBe(true)
+    await scanDialog().getByText('0%').waitFor()
     expect(requested.filter((url) => url.includes('/api/ver') && url.includes(`:${port}`))).toEqual([])
 
     await scanDialog().getByRole('button', { name: 'Close', exact: true }).click()

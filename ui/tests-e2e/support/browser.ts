@@ -97,11 +97,18 @@ export async function openApp(page: Page, options: OpenOptions = {}): Promise<vo
   await page.goto(appUrl() + (options.path ?? '/'))
 }
 
+/**
+ * A scan configuration for a reachable service: the login view's probe uses the scan time-out,
+ * and a loaded test machine must not turn a slow answer into an automatic scan.
+ */
+export const PATIENT_PROBE = JSON.stringify({ startPort: 1, endPort: 0, timeout: 5000 })
+
 /** The local store for a UI talking to this service, its agreement already accepted, in English. */
 export function storageFor(service: Pick<RunningService, 'url'>, extra: Record<string, string | null> = {}) {
   return {
     apiBaseUrl: service.url,
     locale: 'en',
+    scan_config: PATIENT_PROBE,
     [`agreement_accepted_${service.url}`]: 'true',
     ...extra,
   }
