@@ -160,8 +160,8 @@ void Service::handle_openfile(const httplib::Request& req, httplib::Response& re
   }
   CommandResult result =
       run_command(argv, command_options(config_.action_wait_ms, std::nullopt, folder));
-  log_(std::string(admin ? "open as administrator " : "open ") + path.string() + ": " +
-       (succeeded(result) ? "started" : describe(result, argv.front())));
+  log_(std::string(admin ? "open as administrator " : "open ") + printable(path.string()) + ": " +
+       (succeeded(result) ? "started" : printable(describe(result, argv.front()))));
   if (!succeeded(result)) throw HttpError(failure_status(result), describe(result, argv.front()));
   send_json(res, 200, {{"ok", true}});
 }
@@ -176,11 +176,13 @@ void Service::handle_locate(const httplib::Request& req, httplib::Response& res)
   std::vector<std::string> argv = expand_command(config_.locate_command, values, path.string());
   CommandResult result = run_command(argv, options);
   if (!succeeded(result) && !config_.locate_fallback_command.empty()) {
-    log_("locate " + path.string() + ": " + describe(result, argv.front()) + "; opening the folder");
+    log_("locate " + printable(path.string()) + ": " + printable(describe(result, argv.front())) +
+         "; opening the folder");
     argv = expand_command(config_.locate_fallback_command, values, path.parent_path().string());
     result = run_command(argv, options);
   }
-  log_("locate " + path.string() + ": " + (succeeded(result) ? "started" : describe(result, argv.front())));
+  log_("locate " + printable(path.string()) + ": " +
+       (succeeded(result) ? "started" : printable(describe(result, argv.front()))));
   if (!succeeded(result)) throw HttpError(failure_status(result), describe(result, argv.front()));
   send_json(res, 200, {{"ok", true}});
 }
@@ -201,7 +203,7 @@ void Service::handle_clipboard(const httplib::Request& req, httplib::Response& r
         expand_command(config_.clipboard_command, {{"operation", verb}}, std::nullopt);
     CommandResult result = run_command(argv, command_options(config_.action_wait_ms, payload));
     log_("clipboard " + verb + " of " + std::to_string(request.files.size()) + " file(s): " +
-         (succeeded(result) ? "done" : describe(result, argv.front())));
+         (succeeded(result) ? "done" : printable(describe(result, argv.front()))));
     if (!succeeded(result)) return fail(failure_status(result), describe(result, argv.front()));
     send_json(res, 200, {{"ok", true}});
   } catch (const HttpError& e) {

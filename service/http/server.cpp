@@ -38,6 +38,10 @@ Service::~Service() { stop(); }
 
 void Service::install_hooks() {
   server_.set_payload_max_length(config_.max_body_bytes);
+  // One line per request; the query (which may hold a session token) is never written.
+  server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    log_(req.method + " " + printable(req.path) + " " + std::to_string(res.status));
+  });
   server_.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return before_route(req, res); });
   server_.set_post_routing_handler(
@@ -55,10 +59,10 @@ void Service::install_hooks() {
         } catch (const HttpError& e) {
           send_error(res, e.status(), e.what());
         } catch (const std::exception& e) {
-          log_("internal error on " + req.method + " " + req.path + ": " + e.what());
+          log_("internal error on " + req.method + " " + printable(req.path) + ": " + printable(e.what()));
           send_error(res, 500, "internal error");
         } catch (...) {
-          log_("internal error on " + req.method + " " + req.path);
+          log_("internal error on " + req.method + " " + printable(req.path));
           send_error(res, 500, "internal error");
         }
       });

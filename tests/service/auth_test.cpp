@@ -99,8 +99,9 @@ TEST_F(ServiceTest, ProtectedEndpointsRefuseMissingWrongAndExpiredTokens) {
   config().token_ttl_seconds = 60;
   restart();
   const std::string expired = login();
-  clock_.advance(std::chrono::seconds(61));
+  clock_.advance(std::chrono::seconds(30));
   const std::string valid = login();
+  clock_.advance(std::chrono::seconds(31));  // 61 s after the first sign-in, 31 s after the second
   const std::string forged(64, 'a');
 
   auto send = [&](const Endpoint& e, const httplib::Headers& headers) {
@@ -224,13 +225,22 @@ TEST_F(ServiceTest, EveryAnswerCarriesCorsHeaders) {
   EXPECT_EQ(without_origin->get_header_value("Access-Control-Allow-Origin"), "*");
 }
 
-TEST_F(ServiceTest, PasswordsNeverReachTheLog) {
+TEST_F(ServiceTest, SecretsNeverReachTheLog) {
+  sandbox_.write("root/a\nGET fake 200.txt", "x");
   client().Post("/api/login", json{{"username", kTestUser}, {"password", "s3cret-guess"}}.dump(),
                 "application/json");
-  login();
-  for (const auto& line : service_->log_lines()) {
-    EXPECT_EQ(line.find("s3cret-guess"), std::string::npos) << line;
-    EXPECT_EQ(line.find(kTestPassword), std::string::npos) << line;
+  const std::string token = login();
+  auto res = client().Get("/api/download/" +
+                          httplib::detail::encode_query_param((root_ / "a\nGET fake 200.txt").string()) +
+                          "?Authorization=" + token);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  const auto lines = service_->log_lines();
+  EXPECT_GE(lines.size(), 3u);  // one line per request at least
+  for (const auto& line : lines) {
+    for (const std::string& secret : {std::string("s3cret-guess"), std::string(kTestPassword), token})
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
 }
 

@@ -210,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "attachment; filename=\"main.cpp\"; filename*=UTF-8''main.cpp"},
         TypeCase{"Makefile", "text/plain; charset=utf-8",
                  "attachment; filename=\"Makefile\"; filename*=UTF-8''Makefile"},
+        TypeCase{"100% sure? a+b.TXT", "text/plain; charset=utf-8",
+                 "attachment; filename=\"100% sure? a+b.TXT\"; filename*=UTF-8''100%25%20sure%3F%20a+b.TXT"},
         TypeCase{"blob.xyz", "application/octet-stream",
                  "attachment; filename=\"blob.xyz\"; filename*=UTF-8''blob.xyz"},
         TypeCase{"say \"hi\" \xC3\xA9t\xC3\xA9 #1.txt", "text/plain; charset=utf-8",
@@ -322,7 +324,7 @@ TEST_F(FilesTest, UnknownServerNamesAreRefused) {
 }
 
 // A name that a shell would split, expand and execute: the command must get it untouched.
-const char* kHostileName = "it's a \"file\"; touch PWNED $(touch PWNED2) `id` & | *.txt";
+const char* kHostileName = "it's a \"file\"; touch PWNED $(touch PWNED2) `id` & | * +%20?.txt";
 
 TEST_F(FilesTest, OpenPassesThePathAsOneArgument) {
   fs::path dir = sandbox_.mkdir("root/with space");
