@@ -99,10 +99,11 @@ class FakeShell : public Shell {
   [[noreturn]] void terminate(int status) override {
     const bool on_owner = std::this_thread::get_id() == owner_;
     {
+      // Notified under the lock: once the waiting test wakes it may destroy the fake.
       std::lock_guard lock(mutex_);
       terminations_.emplace_back(status, on_owner);
+      cv_.notify_all();
     }
-    cv_.notify_all();
     if (on_owner) throw Terminated(status);
     while (true) std::this_thread::sleep_for(std::chrono::hours(1));
   }
