@@ -18,7 +18,13 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-std::string content_disposition(const std::string& name) {
+// Types a browser shows without running anything the file holds.
+bool is_passive_type(const std::string& type) {
+  return (type.starts_with("image/") && type != "image/svg+xml") || type.starts_with("audio/") ||
+         type.starts_with("video/") || type == "application/pdf" || type.starts_with("text/plain");
+}
+
+std::string content_disposition(const std::string& name, bool inline_view) {
   static const char* hex = "0123456789ABCDEF";
   std::string ascii, encoded;
   for (unsigned char c : name) {
@@ -32,7 +38,8 @@ std::string content_disposition(const std::string& name) {
       encoded += hex[c & 15];
     }
   }
-  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+  return std::string(inline_view ? "inline" : "attachment") + "; filename=\"" + ascii +
+         "\"; filename*=UTF-8''" + encoded;
 }
 
 struct OpenFile {
@@ -104,11 +111,13 @@ void Service::handle_download(const httplib::Request& req, httplib::Response& re
   const std::string name = path.filename().string();
   const std::string type = content_type_for(name);
 
+  // `inline=1` asks to show the file in place (a viewer frame) rather than save it; only
+  // passive types are shown, and everything else keeps an opaque origin with scripts off.
+  const bool inline_view = req.get_param_value("inline") == "1" && is_passive_type(type);
   res.set_header("Accept-Ranges", "bytes");
-  res.set_header("Content-Disposition", content_disposition(name));
+  res.set_header("Content-Disposition", content_disposition(name, inline_view));
   res.set_header("X-Content-Type-Options", "nosniff");
-  // Opened on its own, a served file gets an opaque origin with scripts off.
-  res.set_header("Content-Security-Policy", "sandbox");
+  if (!inline_view) res.set_header("Content-Security-Policy", "sandbox");
   res.set_header("Cache-Control", "private, no-cache");
 
   ByteRange range = parse_byte_range(req.get_header_value("Range"), size);

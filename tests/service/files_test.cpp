@@ -218,6 +218,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "attachment; filename=\"say _hi_ __t__ #1.txt\"; "
                  "filename*=UTF-8''say%20%22hi%22%20%C3%A9t%C3%A9%20#1.txt"}));
 
+TEST_F(FilesTest, InlineViewIsOfferedForPassiveTypesOnly) {
+  struct Case {
+    const char* name;
+    bool shown_inline;
+  };
+  for (const Case& c : {Case{"report.pdf", true}, Case{"photo.png", true}, Case{"clip.webm", true},
+                        Case{"notes.txt", true}, Case{"page.html", true},  // served as plain text
+                        Case{"drawing.svg", false}, Case{"data.xml", true}, Case{"blob.xyz", false}}) {
+    fs::path file = sandbox_.write(fs::path("root") / c.name, "x");
+    auto res = client().Get("/api/download/" + encode_component(file.string()) +
+                            "?Authorization=" + token_ + "&inline=1");
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, 200) << c.name;
+    EXPECT_EQ(res->get_header_value("Content-Disposition").starts_with("inline;"), c.shown_inline) << c.name;
+    EXPECT_EQ(res->has_header("Content-Security-Policy"), !c.shown_inline) << c.name;
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+}
+
 TEST_F(FilesTest, FoldersAndEmptyFilesDownload) {
   sandbox_.mkdir("root/sub");
   auto folder = download(root_ / "sub");
