@@ -1,7 +1,6 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import type { Browser, BrowserContext, Page } from 'playwright-core'
-import { connectBrowser, newAppPage, openApp, PATIENT_PROBE, signIn, storageFor, toasts, type PageProblems } from './support/browser'
-import { startService, type RunningService } from './support/service'
+import { beforeEach, describe, expect, it } from 'vitest'
+import type { Page } from 'playwright-core'
+import { openApp, PATIENT_PROBE, signIn, storageFor, toasts, useAppFixture, type RunningService } from './support'
 
 const AGREEMENT = [
   '<h2>Terms</h2>',
@@ -10,30 +9,12 @@ const AGREEMENT = [
   '<img src="x" onerror="window.__agreementRan = \'onerror\'">',
 ].join('\n')
 
-let service: RunningService
-let browser: Browser
-let context: BrowserContext
+// Leading and trailing spaces: the password must travel exactly as typed.
+const app = useAppFixture({ service: { password: '  spaced secret  ', config: { agreement_html: AGREEMENT } } })
 let page: Page
-let problems: PageProblems
-
-beforeAll(async () => {
-  // Leading and trailing spaces: the password must travel exactly as typed.
-  service = await startService({ password: '  spaced secret  ', config: { agreement_html: AGREEMENT } })
-  browser = await connectBrowser()
-})
-afterAll(async () => {
-  await browser?.close()
-  await service?.stop()
-})
-beforeEach(async () => {
-  context = await browser.newContext()
-  ;({ page, problems } = await newAppPage(context))
-})
-afterEach(async () => {
-  expect(problems.pageErrors).toEqual([])
-  expect(problems.consoleErrors).toEqual([])
-  expect(problems.vueWarnings).toEqual([])
-  await context.close()
+let service: RunningService
+beforeEach(() => {
+  ;({ page, service } = app)
 })
 
 const navBar = () => page.getByRole('navigation', { name: 'Main' })

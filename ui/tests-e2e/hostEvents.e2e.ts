@@ -1,33 +1,13 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import type { Browser, BrowserContext, Page } from 'playwright-core'
-import { connectBrowser, newAppPage, signIn, type PageProblems } from './support/browser'
-import { hostCalls, installHostStandIn, sendHostEvent } from './support/hostStandIn'
-import { startService, type RunningService } from './support/service'
+import { beforeEach, describe, expect, it } from 'vitest'
+import type { Page } from 'playwright-core'
+import { hostCalls, sendHostEvent, signIn, useAppFixture, type PageProblems } from './support'
 
-let service: RunningService
-let browser: Browser
-let context: BrowserContext
+const app = useAppFixture({ hostStandIn: true })
 let page: Page
 let problems: PageProblems
-
-beforeAll(async () => {
-  service = await startService()
-  browser = await connectBrowser()
-})
-afterAll(async () => {
-  await browser?.close()
-  await service?.stop()
-})
 beforeEach(async () => {
-  context = await browser.newContext()
-  ;({ page, problems } = await newAppPage(context))
-  await installHostStandIn(page)
-  await signIn(page, service)
-})
-afterEach(async () => {
-  expect(problems.pageErrors).toEqual([])
-  expect(problems.consoleErrors).toEqual([])
-  await context.close()
+  ;({ page, problems } = app)
+  await signIn(page, app.service)
 })
 
 const focusedLabel = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? null)

@@ -1,34 +1,28 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import type { Browser, BrowserContext, Page } from 'playwright-core'
-import { connectBrowser, newAppPage, openApp, PATIENT_PROBE, storageFor, toasts, type PageProblems } from './support/browser'
-import { deadPort, startForeignServer, type ForeignAnswer, type RunningServer } from './support/httpServers'
-import { startService, type RunningService } from './support/service'
+import { afterAll, beforeEach, describe, expect, it } from 'vitest'
+import type { BrowserContext, Page } from 'playwright-core'
+import {
+  deadPort,
+  openApp,
+  PATIENT_PROBE,
+  startForeignServer,
+  storageFor,
+  toasts,
+  useAppFixture,
+  type ForeignAnswer,
+  type RunningServer,
+  type RunningService,
+} from './support'
 
+const app = useAppFixture()
 let service: RunningService
-let browser: Browser
 let context: BrowserContext
 let page: Page
-let problems: PageProblems
 const servers: RunningServer[] = []
-
-beforeAll(async () => {
-  service = await startService()
-  browser = await connectBrowser()
+beforeEach(() => {
+  ;({ service, context, page } = app)
 })
 afterAll(async () => {
-  await browser?.close()
-  await service?.stop()
   await Promise.all(servers.map((server) => server.close()))
-})
-beforeEach(async () => {
-  context = await browser.newContext()
-  ;({ page, problems } = await newAppPage(context))
-})
-afterEach(async () => {
-  expect(problems.pageErrors).toEqual([])
-  expect(problems.consoleErrors).toEqual([])
-  expect(problems.vueWarnings).toEqual([])
-  await context.close()
 })
 
 const baseUrlField = () => page.getByPlaceholder('e.g. http://127.0.0.1:80')

@@ -1,19 +1,16 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import type { Browser, BrowserContext, Page } from 'playwright-core'
-import { connectBrowser, newAppPage, openApp, toasts, type PageProblems } from './support/browser'
-import { deadPort, startForeignServer, type RunningServer } from './support/httpServers'
-import { startService, type RunningService } from './support/service'
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import type { Page } from 'playwright-core'
+import { deadPort, openApp, startForeignServer, toasts, useAppFixture, type PageProblems, type RunningServer, type RunningService } from './support'
 
+const app = useAppFixture()
 let service: RunningService
 let version: string
 let others: RunningServer[] = []
-let browser: Browser
-let context: BrowserContext
 let page: Page
 let problems: PageProblems
 
 beforeAll(async () => {
-  service = await startService()
+  service = app.service
   version = ((await (await fetch(service.url + '/api/ver')).json()) as { ver: string }).ver
   // HTTP servers on the ports right above the service that answer, but not like the service.
   const json = 'application/json'
@@ -29,23 +26,13 @@ beforeAll(async () => {
     others.push(server)
     near = server.port
   }
-  browser = await connectBrowser()
 })
 afterAll(async () => {
-  await browser?.close()
-  await service?.stop()
   await Promise.all(others.map((server) => server.close()))
   others = []
 })
-beforeEach(async () => {
-  context = await browser.newContext()
-  ;({ page, problems } = await newAppPage(context))
-})
-afterEach(async () => {
-  expect(problems.pageErrors).toEqual([])
-  expect(problems.consoleErrors).toEqual([])
-  expect(problems.vueWarnings).toEqual([])
-  await context.close()
+beforeEach(() => {
+  ;({ page, problems } = app)
 })
 
 const scanDialog = () => page.getByRole('dialog', { name: 'Port Scan' })
