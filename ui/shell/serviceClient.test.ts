@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { HttpStatusError, ServiceClient, TimeoutError, fetchVersion } from './serviceClient'
+import { HttpStatusError, ServiceClient, TimeoutError, fetchVersion, requestErrorText } from './serviceClient'
 
 interface Sent {
   url: string
@@ -95,5 +95,17 @@ describe('downloadUrl', () => {
   it('percent-encodes a Windows path', () => {
     const client = new ServiceClient('http://127.0.0.1:80', () => 't')
     expect(client.downloadUrl('C:\\Users\\a b.txt')).toBe('http://127.0.0.1:80/api/download/C%3A%5CUsers%5Ca%20b.txt?Authorization=t')
+  })
+})
+
+describe('requestErrorText', () => {
+  it.each([
+    ['a refused status', new HttpStatusError(401, '/api/search'), 'Search failed'],
+    ['a network failure', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['a time-out', new TimeoutError(3000), 'no response within 3000 ms'],
+    ['an error without text', new Error(''), 'Search failed'],
+    ['something thrown that is not an error', 'oops', 'Search failed'],
+  ])('for %s is %j', (_name, err, expected) => {
+    expect(requestErrorText(err, 'Search failed')).toBe(expected)
   })
 })

@@ -51,6 +51,16 @@ export class TimeoutError extends Error {
   }
 }
 
+/**
+ * The text of a failed request's toast: the platform's own message when the request failed
+ * before any answer (refused, unreachable, cancelled), else the operation's failure text.
+ */
+export function requestErrorText(err: unknown, fallback: string): string {
+  if (err instanceof HttpStatusError) return fallback
+  if (err instanceof Error && err.message) return err.message
+  return fallback
+}
+
 export interface OpenedUrlOptions {
   /** `server_name` of the entry, added as "&x-proxy=". */
   proxy?: string
