@@ -78,10 +78,22 @@ describe('sign-in', () => {
   it('signs in, sends the password unchanged, keeps the token out of the local store and shows the version', async () => {
     const version = ((await (await fetch(service.url + '/api/ver')).json()) as { ver: string }).ver
     const bodies: string[] = []
-    page.on('request', (request) => request.url().endsWith('/api/login') && bodies.push(request.postData() ?? ''))
+    const publicRequests: Array<{ path: string; authorization: string | null }> = []
+    page.on('request', (request) => {
+      const path = new URL(request.url()).pathname
+      if (path === '/api/login') bodies.push(request.postData() ?? '')
+      if (['/api/ver', '/api/agreement', '/api/login'].includes(path) && request.method() !== 'OPTIONS') {
+        publicRequests.push({ path, authorization: request.headers()['authorization'] ?? null })
+      }
+    })
     await signIn(page, service)
     expect(bodies.map((body) => JSON.parse(body))).toEqual([{ username: service.username, password: '  spaced secret  ' }])
     await navBar().getByRole('button', { name: 'Logout' }).waitFor()
+    // Signed in now: the version request after the next navigation still carries no token.
+    const afterSignIn = publicRequests.length
+    await navBar().getByRole('link', { name: 'Settings' }).click()
+    await expect.poll(() => publicRequests.length).toBeGreaterThan(afterSignIn)
+    expect(publicRequests.filter((request) => request.authorization !== null)).toEqual([])
     await expect.poll(() => navBar().locator('.version-badge').textContent()).toBe(` Version: ${version}`)
     const stored = await page.evaluate(() => ({
       local: localStorage.getItem('access_token'),
