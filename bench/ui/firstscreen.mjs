@@ -82,12 +82,22 @@ async function main() {
 
   const server = await serve()
   const origin = `http://127.0.0.1:${server.address().port}`
-  const deadService = await new Promise((resolve) => {
-    const probe = createServer().listen(0, '127.0.0.1', () => {
-      const port = probe.address().port
-      probe.close(() => resolve(`http://127.0.0.1:${port}`))
+  // A stand-in that answers the version request like a running service (and nothing else), so
+  // the login view settles as it does when its service is up: no scan, no agreement dialog.
+  const service = await new Promise((resolve) => {
+    const answer = createServer((req, res) => {
+      const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': 'Authorization, x-proxy, Content-Type' }
+      if (new URL(req.url, 'http://x').pathname === '/api/ver') {
+        res.writeHead(200, { ...cors, 'Content-Type': 'application/json' })
+        res.end('{"ver":"bench"}')
+      } else {
+        res.writeHead(404, cors)
+        res.end()
+      }
     })
+    answer.listen(0, '127.0.0.1', () => resolve(answer))
   })
+  const serviceUrl = `http://127.0.0.1:${service.address().port}`
   const browser = await chromium.launch({
     executablePath: process.env.QUILLMERE_CHROMIUM ?? '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
@@ -96,14 +106,12 @@ async function main() {
   let firstScreen = null
   for (let run = 0; run < runs; run++) {
     const context = await browser.newContext()
-    // No service answers: the form is drawn before the probe ends; the scan that follows is kept tiny.
     await context.addInitScript(
-      ([service]) => {
-        localStorage.setItem('apiBaseUrl', service)
-        localStorage.setItem('scan_config', JSON.stringify({ startPort: 1, endPort: 1, timeout: 100 }))
+      ([url]) => {
+        localStorage.setItem('apiBaseUrl', url)
         localStorage.setItem('locale', 'en')
       },
-      [deadService],
+      [serviceUrl],
     )
     await context.addInitScript(markFormPainted)
     const page = await context.newPage()
@@ -120,6 +128,7 @@ async function main() {
   }
   await browser.close()
   server.close()
+  service.close()
 
   const sizes = { js: { raw: 0, br: 0 }, css: { raw: 0, br: 0 } }
   const lines = []
