@@ -185,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RouteCase {
   const char* param;
   const char* route;
+  friend std::ostream& operator<<(std::ostream& out, const RouteCase& c) { return out << c.param; }
 };
 
 class RouteFromParam : public ::testing::TestWithParam<RouteCase> {};
@@ -210,6 +211,7 @@ struct PayloadCase {
   const char* folder;
   const char* route;
   const char* payload;
+  friend std::ostream& operator<<(std::ostream& out, const PayloadCase& c) { return out << c.folder; }
 };
 
 class NavigateWithParams : public ::testing::TestWithParam<PayloadCase> {};

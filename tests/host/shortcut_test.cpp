@@ -6,10 +6,22 @@
 namespace quillmere {
 namespace {
 
+// Shortcut texts as test-name suffixes: CTest's test lists cannot hold ";" or "\\".
+std::string printable(const char* text) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == ';') out += "<semicolon>";
+    else if (*c == '\\') out += "<backslash>";
+    else out += *c;
+  }
+  return out;
+}
+
 struct ValidCase {
   const char* text;
   std::uint8_t modifiers;
   const char* key;
+  friend std::ostream& operator<<(std::ostream& out, const ValidCase& c) { return out << printable(c.text); }
 };
 
 class ValidShortcut : public ::testing::TestWithParam<ValidCase> {};
@@ -94,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct EquivalentCase {
   const char* first;
   const char* second;
+  friend std::ostream& operator<<(std::ostream& out, const EquivalentCase& c) {
+    return out << c.first << " == " << c.second;
+  }
 };
 
 class EquivalentShortcuts : public ::testing::TestWithParam<EquivalentCase> {};

@@ -88,6 +88,9 @@ TEST(Tray, ToggleWithoutWindowDoesNothing) {
 struct EventCase {
   TrayEvent event;
   bool toggles;
+  friend std::ostream& operator<<(std::ostream& out, const EventCase& c) {
+    return out << "kind " << static_cast<int>(c.event.kind) << " button " << static_cast<int>(c.event.button);
+  }
 };
 
 class TrayIconEvent : public ::testing::TestWithParam<EventCase> {};
