@@ -10,7 +10,7 @@
  *   await store.importPresets(text, askOnConflict) // → { imported, skipped }
  */
 import { computed, ref, type ComputedRef } from 'vue'
-import { newEntryId, plainCopy } from './storeIds'
+import { newEntryId, plainCopy } from './history'
 
 export type PageType = 'search' | 'contentSearch' | 'quickLauncher'
 
