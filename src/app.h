@@ -6,7 +6,9 @@
 //   if (int status = host.start(); status != 0) return status;
 //   gtk_main();
 //
-// The Host must outlive the event loop: the handlers it installs in the shell refer to it.
+// The Host must outlive the event loop: the handlers it installs in the shell refer to it. The
+// shell must stay alive until the process is gone: exit_for_relaunch's safety thread calls its
+// terminate() 200 ms after the command, whatever the event loop is doing by then.
 #pragma once
 
 #include <optional>
