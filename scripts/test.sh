@@ -4,6 +4,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
 cd "$root"
 
 layers=("$@")
@@ -13,7 +14,7 @@ run_layer() {
   case "$1" in
     cpp) ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ;;
     ui) (cd ui && npm run --silent test) ;;
-    e2e) (cd ui && npm run --silent e2e) ;;
+    e2e) (cd ui && QUILLMERE_SERVICE_BIN="$build/quillmere-service" npm run --silent e2e) ;;
     desktop) tests/desktop/run.sh "$build" ;;
     *) echo "unknown test layer: $1"; return 2 ;;
   esac
