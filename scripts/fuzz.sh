@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for SECONDS (default 60)
 # on its seed corpus. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# Every library is instrumented for coverage; each quillmere_fuzz_target(...) call stands on one
+# line in its targets.cmake, with the corpus folder last, because this script reads it from there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}; shift || true
 cmake -S "$root" -B "$root/build-fuzz" -DQUILLMERE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUI_DIST_DIR="$root/ui/dist" >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUI_DIST_DIR="$root/ui/dist" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(grep -ho 'quillmere_fuzz_target([a-z_0-9]*' "$root"/fuzz/*/targets.cmake | sed 's/.*(//')
