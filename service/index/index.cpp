@@ -57,6 +57,13 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
   Index& x = *index;
   const std::uint32_t n = data.count();
   x.data_ = std::move(data);
+  // The walk grew these by doubling; a snapshot lives long, so give the slack back.
+  x.data_.names.shrink_to_fit();
+  x.data_.name_offset.shrink_to_fit();
+  x.data_.parent.shrink_to_fit();
+  x.data_.size.shrink_to_fit();
+  x.data_.modified.shrink_to_fit();
+  x.data_.flags.shrink_to_fit();
 
   x.folded_.reserve(x.data_.names.size());
   x.folded_offset_.reserve(n + 1);
@@ -81,19 +88,37 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
     }
   }
 
-  auto name_less = [&x](std::uint32_t a, std::uint32_t b) {
-    int c = x.folded_name(a).compare(x.folded_name(b));
+  // Sorting works on (8-byte key, entry) pairs: the key is the first bytes of the text in
+  // big-endian order, so most comparisons never touch the arena.
+  auto prefix_key = [](std::string_view s, std::size_t from = 0) {
+    std::uint64_t key = 0;
+    for (std::size_t k = from; k < from + 8; ++k)
+      key = (key << 8) | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
+    return key;
+  };
+  struct Keyed {
+    std::uint64_t key, key2;  // bytes 0-7 and 8-15 of the folded name
+    std::uint32_t entry;
+  };
+  std::vector<Keyed> keyed(n);
+  for (std::uint32_t i = 0; i < n; ++i) keyed[i] = {prefix_key(x.folded_name(i)), prefix_key(x.folded_name(i), 8), i};
+  x.folded_.shrink_to_fit();
+
+  auto name_less = [&x](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.key2 != b.key2) return a.key2 < b.key2;
+    int c = x.folded_name(a.entry).compare(x.folded_name(b.entry));
     if (c != 0) return c < 0;
-    c = x.name(a).compare(x.name(b));
-    return c != 0 ? c < 0 : a < b;
+    c = x.name(a.entry).compare(x.name(b.entry));
+    return c != 0 ? c < 0 : a.entry < b.entry;
   };
   // All entries by name; sorted in two halves on two threads, then merged.
+  auto mid = keyed.begin() + n / 2;
+  in_parallel([&] { std::sort(keyed.begin(), mid, name_less); }, [&] { std::sort(mid, keyed.end(), name_less); });
+  std::inplace_merge(keyed.begin(), mid, keyed.end(), name_less);
   std::vector<std::uint32_t> by_name(n);
-  for (std::uint32_t i = 0; i < n; ++i) by_name[i] = i;
-  auto mid = by_name.begin() + n / 2;
-  in_parallel([&] { std::sort(by_name.begin(), mid, name_less); },
-              [&] { std::sort(mid, by_name.end(), name_less); });
-  std::inplace_merge(by_name.begin(), mid, by_name.end(), name_less);
+  for (std::uint32_t k = 0; k < n; ++k) by_name[k] = keyed[k].entry;
+  keyed = {};
 
   // Children of each entry in name order (roots as children of a virtual node n), then a
   // depth-first walk gives the full_path order.
@@ -144,19 +169,46 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
     a = b;
   }
 
-  std::vector<std::uint32_t> by_size = by_path, by_modified = by_path, by_ext = by_path;
+  // Size, modified and extension: sorted by (value, full path rank).
+  struct Ranked {
+    std::int64_t key;
+    std::uint32_t rank;
+    std::uint32_t entry;
+    bool operator<(const Ranked& o) const { return key != o.key ? key < o.key : rank < o.rank; }
+  };
+  auto sorted_by = [&](auto key_of) {
+    std::vector<Ranked> r;
+    r.reserve(by_path.size());
+    for (std::uint32_t i : by_path) r.push_back({key_of(i), rank[i], i});
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  auto entries_of = [](const std::vector<Ranked>& r) {
+    std::vector<std::uint32_t> out(r.size());
+    for (std::size_t k = 0; k < r.size(); ++k) out[k] = r[k].entry;
+    return out;
+  };
+  std::vector<std::uint32_t> by_size, by_modified, by_ext;
   in_parallel(
       [&] {
-        std::stable_sort(by_size.begin(), by_size.end(),
-                         [&x](std::uint32_t a, std::uint32_t b) { return x.data_.size[a] < x.data_.size[b]; });
-        std::stable_sort(by_ext.begin(), by_ext.end(),
-                         [&x](std::uint32_t a, std::uint32_t b) { return x.ext(a) < x.ext(b); });
-      },
-      [&] {
-        std::stable_sort(by_modified.begin(), by_modified.end(), [&x](std::uint32_t a, std::uint32_t b) {
-          return x.data_.modified[a] < x.data_.modified[b];
+        by_size = entries_of(sorted_by([&x](std::uint32_t i) { return x.data_.size[i]; }));
+        // Extensions: the first 8 bytes decide (as a signed key that keeps their order); a run of
+        // equal keys with a longer extension in it is put in full order, stably.
+        std::vector<Ranked> r = sorted_by([&](std::uint32_t i) {
+          return static_cast<std::int64_t>(prefix_key(x.ext(i)) ^ 0x8000000000000000ull);
         });
-      });
+        by_ext = entries_of(r);
+        for (std::size_t a = 0; a < r.size();) {
+          std::size_t b = a + 1;
+          bool longer = x.ext(r[a].entry).size() > 8;
+          while (b < r.size() && r[b].key == r[a].key) longer |= x.ext(r[b++].entry).size() > 8;
+          if (longer)
+            std::stable_sort(by_ext.begin() + a, by_ext.begin() + b,
+                             [&x](std::uint32_t l, std::uint32_t r) { return x.ext(l) < x.ext(r); });
+          a = b;
+        }
+      },
+      [&] { by_modified = entries_of(sorted_by([&x](std::uint32_t i) { return x.data_.modified[i]; })); });
   x.orders_[static_cast<int>(SortKey::name)] = std::move(by_name);
   x.orders_[static_cast<int>(SortKey::full_path)] = std::move(by_path);
   x.orders_[static_cast<int>(SortKey::size)] = std::move(by_size);

@@ -126,6 +126,7 @@ void IndexUpdater::reset_watches() {
 
 void IndexUpdater::add_watch(const std::string& path) {
   if (inotify_fd_ < 0) return;
+  std::lock_guard lock(watch_mutex_);  // the first walk runs on several threads
   int wd = ::inotify_add_watch(inotify_fd_, path.c_str(), kWatchMask);
   if (wd < 0) {
     if (errno == ENOSPC && !watches_exhausted_) {

@@ -51,6 +51,7 @@ class IndexUpdater {
   std::thread thread_;
   int stop_fd_ = -1;     // eventfd that wakes the thread to stop
   int inotify_fd_ = -1;
+  std::mutex watch_mutex_;
   bool watches_exhausted_ = false;
   std::unordered_map<int, std::string> wd_path_;
   std::unordered_map<std::string, int> path_wd_;

@@ -6,32 +6,40 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace quillmere {
 namespace {
 
-struct Pending {
+// Folders nested deeper than this are walked later from their path, so the walk never holds
+// more than this many folder descriptors open at once.
+constexpr int kMaxOpenDepth = 128;
+// Marks the parent of a top folder in a part walked on another thread (see scan_root).
+constexpr std::uint32_t kPartRoot = kNoEntry - 1;
+
+struct Deferred {
   std::uint32_t entry;
   std::string path;
-  dev_t device;
-  bool is_root = false;  // a configured root may itself be a symbolic link; nothing below it is followed
 };
 
-void walk(IndexData& data, std::vector<Pending> stack, const ScanHooks& hooks) {
-  std::vector<std::pair<std::string, EntryStat>> listing;
-  while (!stack.empty()) {
-    Pending folder = std::move(stack.back());
-    stack.pop_back();
-    if (hooks.on_folder) hooks.on_folder(folder.path);
-    int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.is_root ? 0 : O_NOFOLLOW));
-    if (fd < 0) continue;
+struct Walker {
+  IndexData& data;
+  const ScanHooks& hooks;
+  std::vector<Deferred> deferred;
+
+  // Adds the contents of the open folder fd (entry `entry`, full path `path`) and, depth first,
+  // of its subfolders. Takes ownership of fd.
+  void walk(int fd, std::uint32_t entry, std::string& path, dev_t device, int depth) {
+    if (hooks.on_folder) hooks.on_folder(path);
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
       ::close(fd);
-      continue;
+      return;
     }
-    listing.clear();
+    std::vector<std::pair<std::string, EntryStat>> listing;
     while (dirent* e = ::readdir(dir)) {
       const char* name = e->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
@@ -39,25 +47,47 @@ void walk(IndexData& data, std::vector<Pending> stack, const ScanHooks& hooks) {
       if (st.ok) listing.emplace_back(name, st);
     }
     for (auto& [name, st] : listing) {
-      bool descend = st.folder;
-      if (descend && st.device != folder.device) {
-        int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        descend = child >= 0 && !is_pseudo_file_system(child);
-        if (child >= 0) ::close(child);
-        if (!descend) continue;  // a pseudo file system is left out altogether
+      int child = -1;
+      if (st.folder && (st.device != device || depth < kMaxOpenDepth)) {
+        child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0 && st.device != device && is_pseudo_file_system(child)) {
+          ::close(child);
+          continue;  // a pseudo file system is left out altogether
+        }
       }
-      std::uint32_t id = data.add(name, folder.entry, st.size, st.modified, st.folder);
+      std::uint32_t id = data.add(name, entry, st.size, st.modified, st.folder);
       if (hooks.on_entry) hooks.on_entry(data.count());
-      if (descend) {
-        std::string path = folder.path;
-        if (path.back() != '/') path += '/';
-        path += name;
-        stack.push_back({id, std::move(path), st.device});
+      if (!st.folder) continue;
+      std::size_t length = path.size();
+      if (path.back() != '/') path += '/';
+      path += name;
+      if (depth < kMaxOpenDepth) {
+        if (child >= 0) walk(child, id, path, st.device, depth + 1);
+      } else {
+        if (child >= 0) ::close(child);
+        deferred.push_back({id, path});
       }
+      path.resize(length);
     }
     ::closedir(dir);
   }
-}
+
+  void walk_path(std::uint32_t entry, std::string path, bool follow) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    struct stat st;
+    if (fd < 0) return;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return;
+    }
+    walk(fd, entry, path, st.st_dev, 0);
+    while (!deferred.empty()) {
+      Deferred d = std::move(deferred.back());
+      deferred.pop_back();
+      walk_path(d.entry, std::move(d.path), /*follow=*/false);
+    }
+  }
+};
 
 }  // namespace
 
@@ -108,21 +138,88 @@ bool is_pseudo_file_system(int dir_fd) {
   }
 }
 
+// The root's own entries are listed here; its subfolders are then walked on up to
+// hardware_concurrency threads, each into a part of its own (the stat calls dominate and run in
+// parallel), and the parts are appended to data in turn, so parents still precede children.
 bool scan_root(IndexData& data, const std::string& root, const ScanHooks& hooks) {
   std::string path = normalize_root(root);
   if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  std::uint32_t id = data.add(path, kNoEntry, st.st_size, filetime_from_unix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
-                              /*folder=*/true);
-  walk(data, {{id, path, st.st_dev, /*is_root=*/true}}, hooks);
+  if (fd < 0) return false;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (hooks.on_folder) hooks.on_folder(path);
+  std::uint32_t root_id =
+      data.add(path, kNoEntry, st.st_size, filetime_from_unix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec), /*folder=*/true);
+  std::vector<std::pair<std::string, EntryStat>> folders;
+  if (DIR* dir = ::fdopendir(fd)) {
+    while (dirent* e = ::readdir(dir)) {
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      EntryStat child = stat_at(fd, name);
+      if (!child.ok) continue;
+      if (child.folder) {
+        folders.emplace_back(name, child);
+      } else {
+        data.add(name, root_id, child.size, child.modified, false);
+        if (hooks.on_entry) hooks.on_entry(data.count());
+      }
+    }
+    ::closedir(dir);
+  } else {
+    ::close(fd);
+  }
+
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<IndexData> parts(std::min(threads, std::max<std::size_t>(folders.size(), 1)));
+  std::atomic<std::uint32_t> running{data.count()};
+  std::atomic<std::size_t> next{0};
+  ScanHooks part_hooks;
+  part_hooks.on_folder = hooks.on_folder;
+  if (hooks.on_entry) part_hooks.on_entry = [&](std::uint32_t) { hooks.on_entry(++running); };
+  auto work = [&](IndexData& part) {
+    Walker walker{part, part_hooks, {}};
+    for (std::size_t k; (k = next++) < folders.size();) {
+      const auto& [name, child] = folders[k];
+      std::string child_path = path == "/" ? "/" + name : path + "/" + name;
+      int child_fd = ::open(child_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child_fd < 0) continue;
+      if (child.device != st.st_dev && is_pseudo_file_system(child_fd)) {
+        ::close(child_fd);
+        continue;
+      }
+      std::uint32_t id = part.add(name, kPartRoot, child.size, child.modified, true);
+      if (part_hooks.on_entry) part_hooks.on_entry(part.count());
+      walker.walk(child_fd, id, child_path, child.device, 1);
+      while (!walker.deferred.empty()) {
+        Deferred d = std::move(walker.deferred.back());
+        walker.deferred.pop_back();
+        walker.walk_path(d.entry, std::move(d.path), /*follow=*/false);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < parts.size(); ++t) pool.emplace_back(work, std::ref(parts[t]));
+  work(parts[0]);
+  for (auto& t : pool) t.join();
+
+  for (IndexData& part : parts) {
+    const std::uint32_t offset = data.count();
+    for (std::uint32_t j = 0; j < part.count(); ++j) {
+      std::uint32_t p = part.parent[j] == kPartRoot ? root_id : part.parent[j] + offset;
+      data.add(part.name(j), p, part.size[j], part.modified[j], part.flags[j] & EntryFlags::folder);
+    }
+    part = IndexData();
+  }
   return true;
 }
 
 void scan_folder(IndexData& data, std::uint32_t folder, const std::string& path, const ScanHooks& hooks) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  walk(data, {{folder, path, st.st_dev}}, hooks);
+  Walker walker{data, hooks, {}};
+  walker.walk_path(folder, path, /*follow=*/false);
 }
 
 }  // namespace quillmere

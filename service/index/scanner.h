@@ -13,11 +13,12 @@
 
 namespace quillmere {
 
+// scan_root calls the hooks from several threads at once.
 struct ScanHooks {
   // Called for every folder entered, before its contents are read (the watcher adds its watch
   // here so that nothing created during the read is missed).
   std::function<void(const std::string& path)> on_folder;
-  // Called after every added entry with the running count of entries in data.
+  // Called after every added entry with the running count of entries walked so far.
   std::function<void(std::uint32_t count)> on_entry;
 };
 

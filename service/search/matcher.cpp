@@ -1,8 +1,10 @@
 #include "search/matcher.h"
 
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <thread>
 
@@ -80,6 +82,16 @@ std::optional<std::string> TermMatcher::compile(std::string_view term, const Mat
     if (!out.re_->ok()) return "invalid regular expression \"" + std::string(term) + "\": " + out.re_->error();
     out.plain_ = false;
     out.fold_flags_ = 0;
+    re2::FilteredRE2 filter(/*min_atom_len=*/3);
+    int id = 0;
+    if (filter.Add(re2::StringPiece(term.data(), term.size()), re_options, &id) == RE2::NoError) {
+      std::vector<std::string> atoms;
+      filter.Compile(&atoms);
+      std::vector<int> passes_without_atoms;
+      filter.AllPotentials({}, &passes_without_atoms);
+      bool ascii = std::all_of(atoms.begin(), atoms.end(), [](const std::string& a) { return text::is_ascii(a); });
+      if (!atoms.empty() && passes_without_atoms.empty() && ascii) out.atoms_ = std::move(atoms);
+    }
     return std::nullopt;
   }
   const WildcardParam& w = options.wildcard;
@@ -232,25 +244,14 @@ std::vector<std::uint64_t> searchable_bits(const Index& index) {
   return bits;
 }
 
-void QueryMatcher::term_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const {
-  const std::uint32_t n = index.entry_count();
-  constexpr unsigned kCaseAndMarks = text::kLower | text::kStripMarks;
-  const unsigned flags = term.fold_flags();
-  bool arena_scan = options_.field == SearchBy::name && term.is_plain() && !term.needle().empty() &&
-                    (flags == 0 || flags == kCaseAndMarks);
-  if (!arena_scan) {
-    parallel_blocks(n, [&](std::uint32_t begin, std::uint32_t end) {
-      MatchScratch scratch;
-      for (std::uint32_t i = begin; i < end; ++i)
-        if (term_matches(term, index, i, scratch)) bits[i / 64] |= std::uint64_t{1} << (i % 64);
-    });
-    return;
-  }
-  // One substring search over all names back to back; each hit is mapped to its entry by walking
-  // the offsets forward, and hits that run over the entry's end are discarded.
-  const std::string& arena = flags == 0 ? index.names_arena() : index.folded_arena();
-  const std::vector<std::uint32_t>& offsets = flags == 0 ? index.name_offsets() : index.folded_offsets();
-  const std::string& needle = term.needle();
+namespace {
+
+// Sets the bit of every entry whose text in the arena contains needle at a position accept()
+// takes. Each hit is mapped to its entry by walking the offsets forward; hits that run over the
+// entry's end are discarded.
+template <typename Accept>
+void scan_arena(const std::string& arena, const std::vector<std::uint32_t>& offsets, const std::string& needle,
+                Accept accept, std::vector<std::uint64_t>& bits) {
   const char* data = arena.data();
   std::size_t pos = 0;
   std::uint32_t entry = 0;
@@ -261,18 +262,71 @@ void QueryMatcher::term_bits(const TermMatcher& term, const Index& index, std::v
     while (offsets[entry + 1] <= at) ++entry;
     std::size_t entry_end = offsets[entry + 1];
     if (at + needle.size() <= entry_end &&
-        term.accepts_hit(std::string_view(data + offsets[entry], entry_end - offsets[entry]), at - offsets[entry])) {
+        accept(std::string_view(data + offsets[entry], entry_end - offsets[entry]), at - offsets[entry])) {
       bits[entry / 64] |= std::uint64_t{1} << (entry % 64);
       pos = entry_end;
     } else {
       pos = at + 1;
     }
   }
-  // Names with Chinese characters: the plugins decide.
-  if (options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base) {
+}
+
+}  // namespace
+
+// Regex over names with required atoms: only names holding one of the atoms (in the folded
+// arena; lower case, which for ASCII names is all the folding there is) and names with non-ASCII
+// characters go through the full expression.
+bool QueryMatcher::prefiltered_regex_bits(const TermMatcher& term, const Index& index,
+                                          std::vector<std::uint64_t>& bits) const {
+  if (options_.field != SearchBy::name || term.required_atoms().empty()) return false;
+  if (options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base) return false;
+  std::vector<std::uint64_t> candidates(bits.size(), 0);
+  for (const std::string& atom : term.required_atoms())
+    scan_arena(index.folded_arena(), index.folded_offsets(), atom, [](std::string_view, std::size_t) { return true; },
+               candidates);
+  const std::uint32_t n = index.entry_count();
+  for (std::uint32_t i = 0; i < n; ++i)
+    if (index.flags(i) & EntryFlags::non_ascii) candidates[i / 64] |= std::uint64_t{1} << (i % 64);
+  MatchScratch scratch;
+  for (std::size_t w = 0; w < candidates.size(); ++w) {
+    for (std::uint64_t word = candidates[w]; word; word &= word - 1) {
+      std::uint32_t i = static_cast<std::uint32_t>(w * 64 + std::countr_zero(word));
+      if (term_matches(term, index, i, scratch)) bits[w] |= std::uint64_t{1} << (i % 64);
+    }
+  }
+  return true;
+}
+
+void QueryMatcher::term_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const {
+  if (prefiltered_regex_bits(term, index, bits)) return;
+  const std::uint32_t n = index.entry_count();
+  constexpr unsigned kCaseAndMarks = text::kLower | text::kStripMarks;
+  const unsigned flags = term.fold_flags();
+  // A plain term over names is found by one substring search over all names back to back: the
+  // folded arena serves lower case + no diacritics (and lower case alone for ASCII names), the
+  // raw arena serves exact matching (and diacritics removal alone for ASCII names).
+  const bool plain_name = options_.field == SearchBy::name && term.is_plain() && !term.needle().empty();
+  const bool folded = flags == kCaseAndMarks || flags == text::kLower;
+  const bool ascii_only = flags == text::kLower || flags == text::kStripMarks;
+  if (!plain_name || !(folded || flags == 0 || flags == text::kStripMarks)) {
+    parallel_blocks(n, [&](std::uint32_t begin, std::uint32_t end) {
+      MatchScratch scratch;
+      for (std::uint32_t i = begin; i < end; ++i)
+        if (term_matches(term, index, i, scratch)) bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    });
+    return;
+  }
+  scan_arena(folded ? index.folded_arena() : index.names_arena(), folded ? index.folded_offsets() : index.name_offsets(),
+             term.needle(), [&term](std::string_view text, std::size_t pos) { return term.accepts_hit(text, pos); },
+             bits);
+  // Entries the arena does not speak for are checked one by one: non-ASCII names when the arena
+  // only fits ASCII, and names with Chinese characters when the plugins decide.
+  std::uint8_t recheck = ascii_only ? EntryFlags::non_ascii : 0;
+  if (options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base) recheck |= EntryFlags::han;
+  if (recheck) {
     MatchScratch scratch;
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (!(index.flags(i) & EntryFlags::han)) continue;
+      if (!(index.flags(i) & recheck)) continue;
       if (term_matches(term, index, i, scratch))
         bits[i / 64] |= std::uint64_t{1} << (i % 64);
       else

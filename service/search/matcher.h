@@ -57,6 +57,9 @@ class TermMatcher {
   const std::string& needle() const { return needle_; }
   // Whether a hit of the plain needle at pos in text satisfies prefix, suffix and whole word.
   bool accepts_hit(std::string_view text, std::size_t pos) const;
+  // Regex only: lower-case ASCII strings of which any match must contain at least one (RE2's
+  // prefilter); empty when the pattern needs none, so every text must be tried.
+  const std::vector<std::string>& required_atoms() const { return atoms_; }
 
  private:
   MatchMode mode_ = MatchMode::wildcard;
@@ -65,6 +68,7 @@ class TermMatcher {
   bool prefix_ = false, suffix_ = false, whole_word_ = false;
   std::string needle_;  // plain term, or the wildcard pattern
   std::unique_ptr<re2::RE2> re_;
+  std::vector<std::string> atoms_;
 };
 
 struct MatchScratch {
@@ -89,6 +93,7 @@ class QueryMatcher {
   bool eval(const Node& node, const Index& index, std::uint32_t entry, MatchScratch& scratch) const;
   bool term_matches(const TermMatcher& term, const Index& index, std::uint32_t entry, MatchScratch& scratch) const;
   void term_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const;
+  bool prefiltered_regex_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const;
   void node_bits(const Node& node, const Index& index, std::vector<std::uint64_t>& bits) const;
 
   MatchOptions options_;
