@@ -82,7 +82,7 @@ function startHighlighter(): Promise<HighlighterCore> {
     ])
     return createHighlighterCore({
       themes: [import('shiki/themes/github-light.mjs'), import('shiki/themes/github-dark.mjs')],
-      langs: STARTING_LANGUAGES.map((id) => LANGUAGE_LOADERS[id]()),
+      langs: STARTING_LANGUAGES.map((id) => LANGUAGE_LOADERS[id]().then((m) => m.default)),
       engine: createJavaScriptRegexEngine(),
     })
   })()
