@@ -1,7 +1,7 @@
 // Syntax colouring for the preview. The highlighter starts with a light and a dark theme and a
 // few common languages; every other language is fetched the first time a file needs it. Only
 // the languages the preview maps keys to are listed, so the build holds no other grammar.
-import type { HighlighterCore, LanguageInput } from 'shiki/core'
+import type { HighlighterCore, LanguageRegistration } from 'shiki/core'
 import { sanitizeHtml } from '../../shell/sanitize'
 
 export const LIGHT_THEME = 'github-light'
@@ -9,7 +9,7 @@ export const DARK_THEME = 'github-dark'
 
 const STARTING_LANGUAGES = ['javascript', 'typescript', 'json', 'python', 'shellscript', 'c', 'cpp', 'css', 'xml', 'yaml']
 
-type LanguageLoader = () => Promise<{ default: LanguageInput }>
+type LanguageLoader = () => Promise<{ default: LanguageRegistration[] }>
 
 export const LANGUAGE_LOADERS: Readonly<Record<string, LanguageLoader>> = {
   'javascript': () => import('shiki/langs/javascript.mjs'),
