@@ -7,7 +7,8 @@
 #   QUILLMERE_BENCH_TREE   the tree; generated once and reused (default: $TMPDIR/quillmere-bench-tree)
 #
 # Both sides answer through a fresh process per query: plocate prints every match, the service is
-# asked over HTTP with curl for the first 100 rows sorted by name plus the total. "warm" repeats
+# asked over HTTP by a minimal client (quillmere-bench-client) for the first 100 rows sorted by
+# name plus the total; curl's own start-up is shown beside it for reference. "warm" repeats
 # the same query (the service keeps the last match set, as when paging through a result);
 # "cold" runs a different query before each timing so every run matches from scratch.
 set -euo pipefail
@@ -60,8 +61,6 @@ port=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$work/servi
 ready_line=$(grep "index ready:" "$work/service.log")
 indexed=$(sed -n 's/.*index ready: \([0-9]*\) entries in \([0-9.]*\) s.*/\1/p' <<<"$ready_line")
 build_s=$(sed -n 's/.*index ready: \([0-9]*\) entries in \([0-9.]*\) s.*/\2/p' <<<"$ready_line")
-rss_kb=$(awk '/VmRSS/ {print $2}' "/proc/$service_pid/status")
-hwm_kb=$(awk '/VmHWM/ {print $2}' "/proc/$service_pid/status")
 base=http://127.0.0.1:$port
 token=$(curl -fsS -H 'Content-Type: application/json' -d "{\"username\":\"bench\",\"password\":\"$password\"}" \
   "$base/api/login" | python3 -c 'import json,sys; print(json.load(sys.stdin)["access_token"])')
@@ -80,9 +79,20 @@ condition icase report wildcard false
 condition regex 'report.*\.pdf$' regex true
 condition rare zanzibarite wildcard true
 condition other qqqxv wildcard false
-search_cmd() { echo "curl -fsS -o /dev/null -H 'Authorization: $token' -H 'Content-Type: application/json' -d @$work/$1.json $base/api/search"; }
+echo '{"search_content": "qqqxv", "start": 0, "end": 0}' >"$work/empty.json"  # near-empty answer: the HTTP floor
+client=$build/quillmere-bench-client
+if [ ! -x "$client" ]; then  # not built by CMake yet: build it here
+  client=$work/quillmere-bench-client
+  c++ -O2 -std=c++20 -o "$client" "$root/bench/service/search_client.cpp"
+fi
+search_cmd() { echo "$client $port $token $work/$1.json"; }
 total_of() { curl -fsS -H "Authorization: $token" -H 'Content-Type: application/json' -d "@$work/$1.json" "$base/api/search" \
   | python3 -c 'import json,sys; b=json.load(sys.stdin); print(b["total"], len(b["data"]))'; }
+
+# The snapshot is published right after the "index ready" line; wait until searches see it.
+for _ in $(seq 1 100); do [ "$(total_of common | cut -d' ' -f1)" != 0 ] && break; sleep 0.05; done
+rss_kb=$(awk '/VmRSS/ {print $2}' "/proc/$service_pid/status")
+hwm_kb=$(awk '/VmHWM/ {print $2}' "/proc/$service_pid/status")
 
 declare -A plocate_args=([common]="report" [icase]="-i report" [regex]="--regex 'report.*\\.pdf\$'" [rare]="zanzibarite")
 hf=(hyperfine -N --output=pipe --warmup 3 --min-runs 20 --style basic)
@@ -91,7 +101,8 @@ for q in common icase regex rare; do
   "${hf[@]}" --export-json "$work/$q.warm.json" "plocate -d $db ${plocate_args[$q]}" "$(search_cmd $q)" >/dev/null
   "${hf[@]}" --export-json "$work/$q.cold.json" --prepare "$(search_cmd other)" "$(search_cmd $q)" >/dev/null
 done
-"${hf[@]}" --export-json "$work/floor.json" "curl -fsS -o /dev/null $base/api/ver" >/dev/null
+"${hf[@]}" --export-json "$work/floor.json" "$client $port $token $work/empty.json" \
+  "curl -fsS -o /dev/null -H 'Authorization: $token' -d @$work/empty.json $base/api/search" >/dev/null
 
 python3 - "$work" "$updatedb_s" "$build_s" "$indexed" "$rss_kb" "$hwm_kb" <<'PY'
 import json, sys
@@ -104,7 +115,7 @@ print(f"{'query':28} {'plocate':>9} {'service':>9} {'ratio':>6} {'cold':>9} {'ra
 for q, goal in goals.items():
     p, w, c = mean_ms(q + ".warm"), mean_ms(q + ".warm", 1), mean_ms(q + ".cold")
     print(f"{labels[q]:28} {p:7.1f}ms {w:7.1f}ms {w / p:6.2f} {c:7.1f}ms {c / p:6.2f} {goal:6.2f}")
-print(f"{'curl + HTTP floor (/api/ver)':28} {'':9} {mean_ms('floor'):7.1f}ms")
+print(f"{'HTTP floor, 1-row answer':28} {'':9} {mean_ms('floor'):7.1f}ms (curl: {mean_ms('floor', 1):.1f}ms)")
 b, u = float(build_s), float(updatedb_s)
 print(f"index build: service {b:.2f} s vs updatedb {u:.2f} s, ratio {b / u:.2f} (goal 1.00)")
 n = int(indexed)

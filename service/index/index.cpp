@@ -251,8 +251,21 @@ void Index::append_full_path(std::uint32_t i, std::string& out) const {
 }
 
 std::string Index::full_path(std::uint32_t i) const {
-  std::string out;
-  append_full_path(i, out);
+  // Walks the parents rather than using the folder path cache, so answering a page of rows
+  // does not build the cache (only matching against full paths needs it).
+  std::uint32_t chain[512];
+  std::size_t depth = 0;
+  for (std::uint32_t at = i; at != kNoEntry && depth < std::size(chain); at = data_.parent[at]) chain[depth++] = at;
+  if (depth == std::size(chain)) {
+    std::string out;
+    append_full_path(i, out);
+    return out;
+  }
+  std::string out(name(chain[depth - 1]));
+  for (std::size_t k = depth - 1; k-- > 0;) {
+    if (out.empty() || out.back() != '/') out += '/';
+    out.append(name(chain[k]));
+  }
   return out;
 }
 

@@ -86,7 +86,7 @@ class Index {
 
   std::string full_path(std::uint32_t i) const;
   // Appends entry i's full path to out; faster than full_path() when called for many entries
-  // because folder paths are cached on first use.
+  // because the paths of all folders are cached on first use (about 14 bytes per entry).
   void append_full_path(std::uint32_t i, std::string& out) const;
 
   std::span<const std::uint32_t> order(SortKey key) const { return orders_[static_cast<int>(key)]; }

@@ -88,6 +88,7 @@ std::shared_ptr<const Index> IndexUpdater::apply_changes(const Index& current, c
   std::vector<bool> dropped(n, false);
   std::map<std::uint32_t, EntryStat> updated;
   std::vector<Addition> additions;
+  std::set<std::string> dropped_folders;
 
   auto drop_subtree = [&](std::uint32_t top) {
     std::vector<std::uint32_t> stack{top};
@@ -96,7 +97,7 @@ std::shared_ptr<const Index> IndexUpdater::apply_changes(const Index& current, c
       stack.pop_back();
       dropped[e] = true;
       if (old.flags[e] & EntryFlags::folder) {
-        drop_watch(current.full_path(e));
+        dropped_folders.insert(current.full_path(e));
         for (std::uint32_t c : children.of(e)) stack.push_back(c);
       }
     }
@@ -149,6 +150,10 @@ std::shared_ptr<const Index> IndexUpdater::apply_changes(const Index& current, c
       additions.push_back({folder, name, std::move(child_path), st});
     }
   }
+
+  // Before any new watch: a folder renamed within the roots keeps its watch descriptor, which
+  // add_watch below then records under the new path.
+  drop_watches(dropped_folders);
 
   IndexData next;
   std::vector<std::uint32_t> remap(n, kNoEntry);

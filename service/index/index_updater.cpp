@@ -1,6 +1,7 @@
 #include "index/index_updater.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -109,10 +110,16 @@ void IndexUpdater::publish(std::shared_ptr<const Index> index) {
     std::lock_guard lock(mutex_);
     old = std::move(current_);
     current_ = std::move(index);
+  }
+  // Searches still holding the old snapshot keep it alive; otherwise it goes here, outside the lock.
+  old.reset();
+  // Building leaves large freed blocks in the walk threads' malloc arenas; hand them back.
+  ::malloc_trim(0);
+  {
+    std::lock_guard lock(mutex_);
     ready_ = true;
   }
   ready_cv_.notify_all();
-  // `old` is released here, outside the lock; searches still holding it keep it alive.
 }
 
 void IndexUpdater::reset_watches() {
@@ -120,7 +127,6 @@ void IndexUpdater::reset_watches() {
   inotify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_fd_ < 0) log_("index: inotify is unavailable; changes are seen by periodic rescans");
   wd_path_.clear();
-  path_wd_.clear();
   watches_exhausted_ = inotify_fd_ < 0;
 }
 
@@ -136,18 +142,19 @@ void IndexUpdater::add_watch(const std::string& path) {
     }
     return;
   }
-  auto old = wd_path_.find(wd);
-  if (old != wd_path_.end()) path_wd_.erase(old->second);  // the same folder under a new path
-  wd_path_[wd] = path;
-  path_wd_[path] = wd;
+  wd_path_[wd] = path;  // the same folder may come back under a new path (renamed)
 }
 
-void IndexUpdater::drop_watch(const std::string& path) {
-  auto it = path_wd_.find(path);
-  if (it == path_wd_.end()) return;
-  ::inotify_rm_watch(inotify_fd_, it->second);
-  wd_path_.erase(it->second);
-  path_wd_.erase(it);
+void IndexUpdater::drop_watches(const std::set<std::string>& paths) {
+  if (paths.empty()) return;
+  for (auto it = wd_path_.begin(); it != wd_path_.end();) {
+    if (paths.count(it->second)) {
+      ::inotify_rm_watch(inotify_fd_, it->first);
+      it = wd_path_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::shared_ptr<const Index> IndexUpdater::full_build() {
@@ -185,7 +192,6 @@ void IndexUpdater::read_events(std::set<std::string>& dirty, bool& overflow) {
       auto it = wd_path_.find(event->wd);
       if (it == wd_path_.end()) continue;
       if (event->mask & IN_IGNORED) {  // the folder is gone; its parent reports the removal
-        path_wd_.erase(it->second);
         wd_path_.erase(it);
         continue;
       }

@@ -43,7 +43,8 @@ class IndexUpdater {
   void publish(std::shared_ptr<const Index> index);
   void reset_watches();
   void add_watch(const std::string& path);
-  void drop_watch(const std::string& path);
+  // Removes the watches of the given folders (one pass over all watches).
+  void drop_watches(const std::set<std::string>& paths);
   void read_events(std::set<std::string>& dirty, bool& overflow);
 
   std::vector<std::string> roots_;
@@ -53,8 +54,7 @@ class IndexUpdater {
   int inotify_fd_ = -1;
   std::mutex watch_mutex_;
   bool watches_exhausted_ = false;
-  std::unordered_map<int, std::string> wd_path_;
-  std::unordered_map<std::string, int> path_wd_;
+  std::unordered_map<int, std::string> wd_path_;  // watch descriptor -> folder path
 
   mutable std::mutex mutex_;
   std::condition_variable ready_cv_;

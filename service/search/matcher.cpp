@@ -320,14 +320,29 @@ void QueryMatcher::term_bits(const TermMatcher& term, const Index& index, std::v
              term.needle(), [&term](std::string_view text, std::size_t pos) { return term.accepts_hit(text, pos); },
              bits);
   // Entries the arena does not speak for are checked one by one: non-ASCII names when the arena
-  // only fits ASCII, and names with Chinese characters when the plugins decide.
-  std::uint8_t recheck = ascii_only ? EntryFlags::non_ascii : 0;
-  if (options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base) recheck |= EntryFlags::han;
-  if (recheck) {
+  // only fits ASCII, and names with Chinese characters when the plugins decide. A non-ASCII name
+  // can only match if its fully folded form holds the fully folded term, which the folded arena
+  // answers in one more pass.
+  std::vector<std::uint64_t> maybe;
+  if (ascii_only) {
+    maybe.assign(bits.size(), 0);
+    std::string loose = text::folded(term.needle(), kCaseAndMarks);
+    if (!loose.empty())
+      scan_arena(index.folded_arena(), index.folded_offsets(), loose,
+                 [](std::string_view, std::size_t) { return true; }, maybe);
+    else
+      std::fill(maybe.begin(), maybe.end(), ~std::uint64_t{0});
+  }
+  const bool plugins_decide = options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base;
+  if (ascii_only || plugins_decide) {
     MatchScratch scratch;
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (!(index.flags(i) & recheck)) continue;
-      if (term_matches(term, index, i, scratch))
+      std::uint8_t f = index.flags(i);
+      bool recheck = (plugins_decide && (f & EntryFlags::han)) ||
+                     (ascii_only && (f & EntryFlags::non_ascii) && ((maybe[i / 64] >> (i % 64)) & 1));
+      bool clear = ascii_only && (f & EntryFlags::non_ascii);  // the arena's verdict does not hold
+      if (!recheck && !clear) continue;
+      if (recheck && term_matches(term, index, i, scratch))
         bits[i / 64] |= std::uint64_t{1} << (i % 64);
       else
         bits[i / 64] &= ~(std::uint64_t{1} << (i % 64));
