@@ -68,7 +68,7 @@ async function renderPptx(bytes: ArrayBuffer, target: HTMLElement): Promise<() =
 }
 
 async function renderPdf(bytes: ArrayBuffer, target: HTMLElement, signal: AbortSignal): Promise<() => void> {
-  const [pdfjs, worker] = await Promise.all([import('pdfjs-dist'), import('pdfjs-dist/build/pdf.worker.min.mjs?url')])
+  const [pdfjs, worker] = await Promise.all([import('pdfjs-dist'), import('pdfjs-dist/build/pdf.worker.min.mjs?worker&url')])
   pdfjs.GlobalWorkerOptions.workerSrc = worker.default
   // Fonts are drawn from their outlines, never by compiling code taken from the file.
   const task = pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false })
