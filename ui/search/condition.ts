@@ -110,16 +110,5 @@ export function buildSearchCondition(form: SearchForm, window: RowWindow, advanc
   return condition
 }
 
-/**
- * JSON text of a value that may hold bigints (tick counts), written as exact
- * integers. Otherwise as JSON.stringify: undefined members are left out.
- */
-export function toJsonText(value: unknown): string {
-  if (typeof value === 'bigint') return value.toString()
-  if (Array.isArray(value)) return `[${value.map((v) => (v === undefined ? 'null' : toJsonText(v))).join(',')}]`
-  if (value !== null && typeof value === 'object' && !(value instanceof Date)) {
-    const members = Object.entries(value).filter(([, v]) => v !== undefined && typeof v !== 'function')
-    return `{${members.map(([k, v]) => `${JSON.stringify(k)}:${toJsonText(v)}`).join(',')}}`
-  }
-  return JSON.stringify(value) ?? 'null'
-}
+/** Request bodies with tick counts are written by the shared JSON writer. */
+export { toJsonText } from '../shell/json'

@@ -109,3 +109,11 @@ describe('requestErrorText', () => {
     expect(requestErrorText(err, 'Search failed')).toBe(expected)
   })
 })
+
+describe('request bodies', () => {
+  it('writes tick counts exactly', async () => {
+    const { client, sent } = recordingClient('http://127.0.0.1:80', 'tok')
+    await client.send('/api/search', { body: { modified_left: 133541032230000001n, start: 0 } })
+    expect(sent[0].init.body).toBe('{"modified_left":133541032230000001,"start":0}')
+  })
+})

@@ -14,6 +14,7 @@
  *   is not limited.
  */
 import { currentApiBaseUrl, readSessionToken } from './session'
+import { toJsonText } from './json'
 
 export const PUBLIC_ENDPOINTS: ReadonlySet<string> = new Set(['/api/ver', '/api/agreement', '/api/login'])
 
@@ -24,7 +25,7 @@ export type Method = 'GET' | 'POST' | 'DELETE'
 
 export interface RequestOptions {
   method?: Method
-  /** Encoded as JSON. */
+  /** Encoded as JSON; bigints (tick counts) are written as exact integers. */
   body?: unknown
   /** `server_name` of the entry the request concerns, sent as `x-proxy`. */
   proxy?: string
@@ -97,7 +98,7 @@ export class ServiceClient {
       method: options.method ?? (options.body === undefined ? 'GET' : 'POST'),
       headers: this.headers(path, options),
     }
-    if (options.body !== undefined) init.body = JSON.stringify(options.body)
+    if (options.body !== undefined) init.body = toJsonText(options.body)
     if (options.cache !== undefined) init.cache = options.cache
     if (options.timeoutMs === undefined) {
       if (options.signal) init.signal = options.signal
