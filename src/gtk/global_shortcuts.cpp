@@ -43,21 +43,22 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 58> kNamedKe
     {"Comma", "comma"},
     {"Period", "period"},
     {"Slash", "slash"},
-    {"Numpad0", "KP_0"},
-    {"Numpad1", "KP_1"},
-    {"Numpad2", "KP_2"},
-    {"Numpad3", "KP_3"},
-    {"Numpad4", "KP_4"},
-    {"Numpad5", "KP_5"},
-    {"Numpad6", "KP_6"},
-    {"Numpad7", "KP_7"},
-    {"Numpad8", "KP_8"},
-    {"Numpad9", "KP_9"},
+    // The keypad's own symbols (NumLock off): the keys are grabbed whatever the NumLock state.
+    {"Numpad0", "KP_Insert"},
+    {"Numpad1", "KP_End"},
+    {"Numpad2", "KP_Down"},
+    {"Numpad3", "KP_Next"},
+    {"Numpad4", "KP_Left"},
+    {"Numpad5", "KP_Begin"},
+    {"Numpad6", "KP_Right"},
+    {"Numpad7", "KP_Home"},
+    {"Numpad8", "KP_Up"},
+    {"Numpad9", "KP_Prior"},
     {"NumpadAdd", "KP_Add"},
     {"NumpadSubtract", "KP_Subtract"},
     {"NumpadMultiply", "KP_Multiply"},
     {"NumpadDivide", "KP_Divide"},
-    {"NumpadDecimal", "KP_Decimal"},
+    {"NumpadDecimal", "KP_Delete"},
     {"NumpadEnter", "KP_Enter"},
     {"NumpadEqual", "KP_Equal"},
     {"MediaPlayPause", "XF86AudioPlay"},
@@ -104,7 +105,12 @@ std::optional<std::string> accelerator_for(const Shortcut& shortcut) {
   return accelerator + *key;
 }
 
-GlobalShortcuts::GlobalShortcuts() { keybinder_init(); }
+GlobalShortcuts::GlobalShortcuts() {
+  keybinder_init();
+  // Shortcuts name physical keys: Shift+Backquote is the Backquote key with Shift held. In the
+  // default "cooked" mode keybinder would expect the shifted symbol (asciitilde) and never fire.
+  keybinder_set_use_cooked_accelerators(FALSE);
+}
 
 GlobalShortcuts::~GlobalShortcuts() {
   for (const auto& [accelerator, shortcut] : bound_) {

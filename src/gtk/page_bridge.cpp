@@ -1,5 +1,7 @@
 // The page side of the shell: the "quillmere" scheme serving the embedded files, and the
 // "invoke" and "console" message handlers.
+#include <libsoup/soup.h>
+
 #include <memory>
 
 #include "embedded_ui.h"
@@ -70,6 +72,10 @@ void GtkShell::serve_request(WebKitURISchemeRequest* request, gpointer) {
   WebKitURISchemeResponse* answer =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
+  // The page's fetch() sees only headers, not the response's content type.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", response->content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes ownership
   webkit_uri_scheme_response_set_status(answer, 200, "OK");
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);

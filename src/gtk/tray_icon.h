@@ -25,12 +25,25 @@ class TrayIcon {
   ~TrayIcon();
 
  private:
+  static constexpr guint kRegistrationGraceMs = 1500;
+  static constexpr int kMaxRebuilds = 3;
+
   TrayIcon() = default;
+  // (Re)creates the indicator over menu_; false when libayatana returns nothing.
+  bool make_indicator();
   static void on_activate(GtkMenuItem* item, gpointer self);
+  static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+  static gboolean check_registered(gpointer self);
 
   TraySpec spec_;
-  GObject* indicator_ = nullptr;
+  std::string icon_dir_;
+  std::string icon_name_;
   GtkWidget* menu_ = nullptr;
+  GObject* indicator_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  guint watch_id_ = 0;
+  guint check_source_ = 0;
+  int rebuilds_ = 0;
 };
 
 }  // namespace quillmere

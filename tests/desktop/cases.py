@@ -47,6 +47,7 @@ class Host:
             f.write("const PROBE = " + json.dumps(probe) + ";\n" + source.read())
         environment = dict(os.environ, QUILLMERE_DATA_DIR=os.path.join(self.dir, "web-data"))
         environment.update(env or {})
+        self.window = None  # X id of the main window, found once it is first shown
         self.lines = []
         self.lock = threading.Lock()
         self.process = subprocess.Popen(
@@ -184,7 +185,7 @@ def secret_in_keyring(name):
 # --- A host started without config.json: start-up, window, commands, secrets, tray ----------
 KEPT = {"kept": "desktop-kept", "keptValue": secrets.token_hex(12)}
 SECRETS = dict(KEPT, name="desktop-probe", value=secrets.token_hex(12))
-plain = Host("plain", {"onLoad": ["unknown", "secrets"], "secrets": SECRETS})
+plain = Host("plain", {"onLoad": ["files", "unknown", "secrets"], "secrets": SECRETS})
 
 
 @case("start without config.json logs the default-config and no-hot-keys lines")
@@ -197,12 +198,21 @@ def _():
 
 @case("the main window is shown maximised and focused, titled Quillmere")
 def _():
-    window = wait_until(main_window)
+    window = plain.window = wait_until(main_window)
     check(window, "no visible window titled Quillmere")
     check(wait_until(lambda: maximised(window)), "not maximised: " + window_state(window))
     check(wait_until(lambda: sh("xdotool", "getactivewindow")[1] == window), "not the active window")
     check(plain.wait_probe("loaded"), "the embedded page did not load")
     return "geometry " + " ".join(sh("xdotool", "getwindowgeometry", window)[1].split()[-1:])
+
+
+@case("the page's files are served decompressed, typed by extension, routes answered with index.html")
+def _():
+    check(plain.wait_probe("files "), "no answer from the file checks")
+    files = json.loads(plain.probe_lines("files ")[0][len("files "):])
+    expected = {"index": [200, "text/html", True], "route": [200, "text/html", True],
+                "script": [200, "text/javascript", True], "style": [200, "text/css", True]}
+    check(files == expected, repr(files))
 
 
 @case("an unknown command is refused with an error")
@@ -239,7 +249,7 @@ def _():
 
 @case("the tray's Show/Hide hides the window, then shows it maximised")
 def _():
-    item, window = tray_item(), main_window()
+    item, window = tray_item(), plain.window
     click_tray(item, "Show/Hide")
     check(wait_until(lambda: not viewable(window)), "still visible after Show/Hide")
     click_tray(item, "Show/Hide")
@@ -260,23 +270,39 @@ plain.stop()
 
 # --- A host with hot keys: events, toggling, close request, exit_for_relaunch -----------------
 SEARCH_KEY, RELAUNCH_KEY = "ctrl+alt+k", "ctrl+alt+j"
-keyed = Host("keyed", {"onLoad": [], "secrets": {}}, config=full_config([
-    {"name": "default_page", "hot_key": SEARCH_KEY, "param": "http://localhost:1420/search"},
-    {"name": "default_page", "hot_key": RELAUNCH_KEY, "param": "http://localhost:1420/probe/relaunch"},
-]))
+# Keys of several kinds (named, function, punctuation, keypad) with the X keys xdotool presses for
+# them. Refused: "Control+Alt+K", the same binding as SEARCH_KEY, and "ctrl+alt+ArrowUp", which the
+# window manager holds (openbox switches desktops with it).
+HELD_BY_WM = "ctrl+alt+ArrowUp"
+NAMED_KEYS = [("ctrl+shift+ArrowUp", "ctrl+shift+Up", "/content-search"),
+              ("shift+super+F5", "shift+super+F5", "/launcher-panel"),
+              ("alt+shift+Backquote", "alt+shift+grave", "/quick-launcher"),
+              ("ctrl+alt+Numpad7", "ctrl+alt+KP_Home", "/settings")]
+keyed = Host("keyed", {"onLoad": [], "secrets": {}}, config=full_config(
+    [{"name": "default_page", "hot_key": SEARCH_KEY, "param": "http://localhost:1420/search"},
+     {"name": "default_page", "hot_key": RELAUNCH_KEY, "param": "http://localhost:1420/probe/relaunch"},
+     {"name": "default_page", "hot_key": "Control+Alt+K", "param": "http://localhost:1420/duplicate"},
+     {"name": "default_page", "hot_key": HELD_BY_WM, "param": "http://localhost:1420/held"}] +
+    [{"name": "default_page", "hot_key": text, "param": "http://localhost:1420" + route}
+     for text, _, route in NAMED_KEYS]))
 
 
 def press(keys):
     sh("xdotool", "key", "--clearmodifiers", keys)
 
 
-@case("hot keys from config.json are registered at start")
+@case("hot keys of several key kinds are registered; a duplicate or a binding held elsewhere is refused")
 def _():
-    expected = ["Successfully registered hotkey: " + SEARCH_KEY,
-                "Successfully registered hotkey: " + RELAUNCH_KEY]
+    keyed.window = wait_until(main_window)
+    check(keyed.wait_probe("loaded") and keyed.window, "the window or page did not come up")
+    expected = ["Successfully registered hotkey: " + text
+                for text in [SEARCH_KEY, RELAUNCH_KEY] + [key[0] for key in NAMED_KEYS]]
     check(wait_until(lambda: all(line in keyed.host_lines() for line in expected)),
           "log lines: " + repr(keyed.host_lines()))
-    check(keyed.wait_probe("loaded") and wait_until(main_window), "the window or page did not come up")
+    for text in ["Control+Alt+K", HELD_BY_WM]:
+        refused = [line for line in keyed.host_lines()
+                   if line.startswith("Failed to register hotkey '%s': " % text)]
+        check(len(refused) == 1, text + " was not refused: " + repr(keyed.host_lines()))
 
 
 @case("a hot-key press sends navigate with its route, then trigger-text-select")
@@ -289,7 +315,7 @@ def _():
 
 @case("the same hot key hides the shown window, and a third press brings it back")
 def _():
-    window = main_window()
+    window = keyed.window
     press(SEARCH_KEY)
     check(wait_until(lambda: not viewable(window)), "still visible after the second press")
     check(len(keyed.probe_lines("event ")) == 2, "the hiding press sent events")
@@ -300,7 +326,7 @@ def _():
 
 @case("a close request from the window manager hides the window; the process and hot keys stay")
 def _():
-    window = main_window()
+    window = keyed.window
     sh("xdotool", "windowactivate", "--sync", window)
     press("alt+F4")
     check(wait_until(lambda: not viewable(window)), "still visible after Alt+F4")
@@ -310,6 +336,13 @@ def _():
     press(SEARCH_KEY)
     check(wait_until(lambda: viewable(window)), "the hot key did not bring the same window back")
     check(keyed.wait_probe("event navigate", events + 1), "the page did not get navigate")
+
+
+@case("named, function, punctuation and keypad keys fire their hot keys")
+def _():
+    for _, keys, route in NAMED_KEYS:
+        press(keys)
+        check(keyed.wait_probe('event navigate "%s"' % route), keys + " did not navigate to " + route)
 
 
 @case("exit_for_relaunch ends the process with status 0 while the page is blocked")

@@ -18,6 +18,24 @@
         log('unknown rejected', error.message);
       }
     },
+    // What the quillmere scheme answers: a route without a file gets index.html (query ignored),
+    // files come decompressed with a type by extension.
+    async files() {
+      const get = async (path) => {
+        const response = await fetch(path);
+        return { status: response.status, type: response.headers.get('content-type'), body: await response.text() };
+      };
+      const index = await get('/index.html');
+      const route = await get('/search/deeper?q=1#frag');
+      const script = await get(document.querySelector('script[src]').getAttribute('src'));
+      const style = await get(document.querySelector('link[rel=stylesheet]').getAttribute('href'));
+      log('files ' + JSON.stringify({
+        index: [index.status, index.type, index.body.includes('<div id="app">')],
+        route: [route.status, route.type, route.body === index.body],
+        script: [script.status, script.type, script.body.length > 0],
+        style: [style.status, style.type, style.body.length > 0],
+      }));
+    },
     // Values are compared here so that no secret reaches the console.
     async secrets() {
       const { kept, keptValue, name, value } = PROBE.secrets;

@@ -28,6 +28,7 @@ items = []
 
 
 def on_call(conn, sender, path, iface, method, params, invocation):
+    print(method, sender, params.unpack(), flush=True)
     if method == "RegisterStatusNotifierItem":
         service = params.unpack()[0]
         item = sender + service if service.startswith("/") else service + "/StatusNotifierItem"
