@@ -32,7 +32,7 @@ std::uint32_t IndexData::add(std::string_view entry_name, std::uint32_t parent_e
   return id;
 }
 
-Index::Index() : cache_(std::make_unique<MatchCache>()) {}
+Index::Index() : folded_offset_{0}, cache_(std::make_unique<MatchCache>()) {}
 Index::~Index() = default;
 
 std::string_view Index::ext(std::uint32_t i) const {
@@ -67,7 +67,6 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
 
   x.folded_.reserve(x.data_.names.size());
   x.folded_offset_.reserve(n + 1);
-  x.folded_offset_.push_back(0);
   x.ext_length_.assign(n, 0);
   for (std::uint32_t i = 0; i < n; ++i) {
     std::string_view name = x.data_.name(i);
@@ -209,6 +208,9 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
         }
       },
       [&] { by_modified = entries_of(sorted_by([&x](std::uint32_t i) { return x.data_.modified[i]; })); });
+  x.searchable_.assign((n + 63) / 64, 0);
+  for (std::uint32_t i = 0; i < n; ++i)
+    if (!(x.data_.flags[i] & EntryFlags::root)) x.searchable_[i / 64] |= std::uint64_t{1} << (i % 64);
   x.orders_[static_cast<int>(SortKey::name)] = std::move(by_name);
   x.orders_[static_cast<int>(SortKey::full_path)] = std::move(by_path);
   x.orders_[static_cast<int>(SortKey::size)] = std::move(by_size);

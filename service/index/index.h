@@ -89,6 +89,9 @@ class Index {
   // because the paths of all folders are cached on first use (about 14 bytes per entry).
   void append_full_path(std::uint32_t i, std::string& out) const;
 
+  // Bit i set for every entry that is not a root.
+  const std::vector<std::uint64_t>& searchable_bits() const { return searchable_; }
+
   std::span<const std::uint32_t> order(SortKey key) const { return orders_[static_cast<int>(key)]; }
 
   // Arenas for scans over all names at once: names back to back, entry i spanning
@@ -109,6 +112,7 @@ class Index {
   std::vector<std::uint32_t> folded_offset_;
   std::vector<std::uint8_t> ext_length_;  // bytes of the extension at the end of the name, 0: none
   std::vector<std::uint32_t> orders_[kSortKeyCount];
+  std::vector<std::uint64_t> searchable_;
 
   mutable std::once_flag folder_paths_once_;
   mutable std::string folder_paths_;                 // full paths of folders, back to back

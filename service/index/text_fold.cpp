@@ -215,6 +215,8 @@ void fold(std::string_view s, unsigned flags, std::string& out) {
     if (flags & kLower) {
       if (cp < 0x80) {
         if (cp >= 'A' && cp <= 'Z') cp += 32;
+      } else if (cp == 0x17F) {
+        cp = 's';  // long s: no lower-case mapping of its own, but the same letter as s for any-case matching
       } else if (const char32_t* l = find_in(tables().lower, cp)) {
         cp = *l;
       }

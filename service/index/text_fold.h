@@ -16,7 +16,7 @@ char32_t next_code_point(std::string_view s, std::size_t& i);
 void append_utf8(char32_t cp, std::string& out);
 
 enum FoldFlags : unsigned {
-  kLower = 1,        // simple lower-case mapping
+  kLower = 1,        // simple lower-case mapping (and long s to s)
   kStripMarks = 2,   // canonical decomposition reduced to its base letter; combining marks dropped
   kDropPunctuation = 4,  // general categories P* removed
   kDropWhitespace = 8,   // white space (Zs and ASCII controls \t \n \v \f \r) removed

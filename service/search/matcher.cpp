@@ -8,6 +8,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "index/text_fold.h"
 #include "search/pinyin.h"
 
@@ -82,15 +86,18 @@ std::optional<std::string> TermMatcher::compile(std::string_view term, const Mat
     if (!out.re_->ok()) return "invalid regular expression \"" + std::string(term) + "\": " + out.re_->error();
     out.plain_ = false;
     out.fold_flags_ = 0;
-    re2::FilteredRE2 filter(/*min_atom_len=*/3);
+    auto filter = std::make_unique<re2::FilteredRE2>(/*min_atom_len=*/3);
     int id = 0;
-    if (filter.Add(re2::StringPiece(term.data(), term.size()), re_options, &id) == RE2::NoError) {
+    if (filter->Add(re2::StringPiece(term.data(), term.size()), re_options, &id) == RE2::NoError) {
       std::vector<std::string> atoms;
-      filter.Compile(&atoms);
+      filter->Compile(&atoms);
       std::vector<int> passes_without_atoms;
-      filter.AllPotentials({}, &passes_without_atoms);
+      filter->AllPotentials({}, &passes_without_atoms);
       bool ascii = std::all_of(atoms.begin(), atoms.end(), [](const std::string& a) { return text::is_ascii(a); });
-      if (!atoms.empty() && passes_without_atoms.empty() && ascii) out.atoms_ = std::move(atoms);
+      if (!atoms.empty() && passes_without_atoms.empty() && ascii) {
+        out.atoms_ = std::move(atoms);
+        out.filter_ = std::move(filter);
+      }
     }
     return std::nullopt;
   }
@@ -107,6 +114,13 @@ std::optional<std::string> TermMatcher::compile(std::string_view term, const Mat
   out.suffix_ = w.match_suffix;
   out.whole_word_ = w.match_whole_word;
   return std::nullopt;
+}
+
+bool TermMatcher::atoms_may_match(const std::vector<int>& found) const {
+  if (!filter_) return true;
+  std::vector<int> passing;
+  filter_->AllPotentials(found, &passing);
+  return !passing.empty();
 }
 
 bool TermMatcher::accepts_hit(std::string_view text, std::size_t pos) const {
@@ -236,29 +250,50 @@ void parallel_blocks(std::uint32_t count, const std::function<void(std::uint32_t
   for (auto& th : pool) th.join();
 }
 
-std::vector<std::uint64_t> searchable_bits(const Index& index) {
-  const std::uint32_t n = index.entry_count();
-  std::vector<std::uint64_t> bits((n + 63) / 64, 0);
-  for (std::uint32_t i = 0; i < n; ++i)
-    if (!index.is_root(i)) bits[i / 64] |= std::uint64_t{1} << (i % 64);
-  return bits;
-}
-
 namespace {
 
-// Sets the bit of every entry whose text in the arena contains needle at a position accept()
-// takes. Each hit is mapped to its entry by walking the offsets forward; hits that run over the
-// entry's end are discarded.
+// First occurrence of needle in [s, s + n), or nullptr. On x86-64 it compares the needle's
+// first and last bytes against 16 positions at a time (SSE2) and checks the middle only where
+// both agree, which is several times faster than memmem for the short needles of name queries.
+const char* find_bytes(const char* s, std::size_t n, const std::string& needle) {
+  const std::size_t k = needle.size();
+  if (k > n) return nullptr;
+#if defined(__SSE2__)
+  if (k >= 2) {
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[k - 1]);
+    std::size_t i = 0;
+    for (; i + k + 15 <= n; i += 16) {
+      __m128i block_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      __m128i block_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, block_first), _mm_cmpeq_epi8(last, block_last))));
+      while (mask) {
+        unsigned bit = static_cast<unsigned>(std::countr_zero(mask));
+        if (std::memcmp(s + i + bit + 1, needle.data() + 1, k - 2) == 0) return s + i + bit;
+        mask &= mask - 1;
+      }
+    }
+    return static_cast<const char*>(::memmem(s + i, n - i, needle.data(), k));
+  }
+#endif
+  return static_cast<const char*>(::memmem(s, n, needle.data(), k));
+}
+
+// Sets the bit of every entry in [begin, end) whose text in the arena contains needle at a
+// position accept() takes. Each hit is mapped to its entry by walking the offsets forward; hits
+// that run over the entry's end are discarded.
 template <typename Accept>
-void scan_arena(const std::string& arena, const std::vector<std::uint32_t>& offsets, const std::string& needle,
-                Accept accept, std::vector<std::uint64_t>& bits) {
+void scan_range(const std::string& arena, const std::vector<std::uint32_t>& offsets, std::uint32_t begin,
+                std::uint32_t end, const std::string& needle, Accept accept, std::vector<std::uint64_t>& bits) {
   const char* data = arena.data();
-  std::size_t pos = 0;
-  std::uint32_t entry = 0;
-  while (pos < arena.size()) {
-    const void* hit = ::memmem(data + pos, arena.size() - pos, needle.data(), needle.size());
+  std::size_t pos = offsets[begin];
+  const std::size_t stop = offsets[end];
+  std::uint32_t entry = begin;
+  while (pos < stop) {
+    const char* hit = find_bytes(data + pos, stop - pos, needle);
     if (!hit) break;
-    std::size_t at = static_cast<const char*>(hit) - data;
+    std::size_t at = static_cast<std::size_t>(hit - data);
     while (offsets[entry + 1] <= at) ++entry;
     std::size_t entry_end = offsets[entry + 1];
     if (at + needle.size() <= entry_end &&
@@ -271,83 +306,103 @@ void scan_arena(const std::string& arena, const std::vector<std::uint32_t>& offs
   }
 }
 
+// scan_range over all entries, split between threads on 64-entry boundaries.
+template <typename Accept>
+void scan_arena(const std::string& arena, const std::vector<std::uint32_t>& offsets, const std::string& needle,
+                Accept accept, std::vector<std::uint64_t>& bits) {
+  if (offsets.size() < 2) return;
+  const std::uint32_t n = static_cast<std::uint32_t>(offsets.size() - 1);
+  parallel_blocks(n, [&](std::uint32_t begin, std::uint32_t end) {
+    scan_range(arena, offsets, begin, end, needle, accept, bits);
+  });
+}
+
 }  // namespace
 
-// Regex over names with required atoms: only names holding one of the atoms (in the folded
-// arena; lower case, which for ASCII names is all the folding there is) and names with non-ASCII
-// characters go through the full expression.
-bool QueryMatcher::prefiltered_regex_bits(const TermMatcher& term, const Index& index,
-                                          std::vector<std::uint64_t>& bits) const {
-  if (options_.field != SearchBy::name || term.required_atoms().empty()) return false;
-  if (options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base) return false;
-  std::vector<std::uint64_t> candidates(bits.size(), 0);
-  for (const std::string& atom : term.required_atoms())
-    scan_arena(index.folded_arena(), index.folded_offsets(), atom, [](std::string_view, std::size_t) { return true; },
-               candidates);
-  const std::uint32_t n = index.entry_count();
-  for (std::uint32_t i = 0; i < n; ++i)
-    if (index.flags(i) & EntryFlags::non_ascii) candidates[i / 64] |= std::uint64_t{1} << (i % 64);
-  MatchScratch scratch;
-  for (std::size_t w = 0; w < candidates.size(); ++w) {
-    for (std::uint64_t word = candidates[w]; word; word &= word - 1) {
-      std::uint32_t i = static_cast<std::uint32_t>(w * 64 + std::countr_zero(word));
-      if (term_matches(term, index, i, scratch)) bits[w] |= std::uint64_t{1} << (i % 64);
+// Sets bit i in bits for every set bit i of candidates that term_matches() confirms.
+void QueryMatcher::confirm(const TermMatcher& term, const Index& index, const std::vector<std::uint64_t>& candidates,
+                           std::vector<std::uint64_t>& bits) const {
+  parallel_blocks(index.entry_count(), [&](std::uint32_t begin, std::uint32_t end) {
+    MatchScratch scratch;
+    for (std::uint32_t w = begin / 64; w * 64 < end; ++w) {
+      for (std::uint64_t word = candidates[w]; word; word &= word - 1) {
+        std::uint32_t i = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
+        if (term_matches(term, index, i, scratch)) bits[w] |= std::uint64_t{1} << (i % 64);
+      }
     }
+  });
+}
+
+// Names only (no pinyin forms): the folded arena (lower case, no diacritics) narrows the entries
+// to try. Folding maps each character on its own, so a name can only hold the term, or match a
+// regular expression, if its folded form holds the folded term, or one of the expression's
+// required atoms (ASCII, lower case; RE2's case-insensitive equivalents of ASCII letters fold to
+// those letters too).
+bool QueryMatcher::narrowed_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const {
+  if (options_.field != SearchBy::name || options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base)
+    return false;
+  constexpr unsigned kCaseAndMarks = text::kLower | text::kStripMarks;
+  auto any = [](std::string_view, std::size_t) { return true; };
+  std::vector<std::uint64_t> candidates(bits.size(), 0);
+  if (term.is_plain()) {
+    const unsigned flags = term.fold_flags();
+    if (term.needle().empty() || (flags & ~kCaseAndMarks) != 0) return false;
+    if (flags == kCaseAndMarks) {  // the folded arena is exactly the text the term is matched against
+      scan_arena(index.folded_arena(), index.folded_offsets(), term.needle(),
+                 [&term](std::string_view text, std::size_t pos) { return term.accepts_hit(text, pos); }, bits);
+      return true;
+    }
+    std::string loose = text::folded(term.needle(), kCaseAndMarks);
+    if (loose.empty()) return false;
+    scan_arena(index.folded_arena(), index.folded_offsets(), loose, any, candidates);
+  } else if (!term.required_atoms().empty()) {
+    const auto& atoms = term.required_atoms();
+    std::vector<std::vector<std::uint64_t>> found(atoms.size(), std::vector<std::uint64_t>(bits.size(), 0));
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+      scan_arena(index.folded_arena(), index.folded_offsets(), atoms[k], any, found[k]);
+      for (std::size_t w = 0; w < bits.size(); ++w) candidates[w] |= found[k][w];
+    }
+    // With several atoms the prefilter's and/or structure drops more (report.*\.pdf needs both).
+    if (atoms.size() > 1) {
+      std::vector<int> here;
+      for (std::size_t w = 0; w < candidates.size(); ++w) {
+        for (std::uint64_t word = candidates[w]; word; word &= word - 1) {
+          std::uint64_t bit = word & (~word + 1);
+          here.clear();
+          for (std::size_t k = 0; k < atoms.size(); ++k)
+            if (found[k][w] & bit) here.push_back(static_cast<int>(k));
+          if (!term.atoms_may_match(here)) candidates[w] &= ~bit;
+        }
+      }
+    }
+  } else {
+    return false;
   }
+  confirm(term, index, candidates, bits);
   return true;
 }
 
 void QueryMatcher::term_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const {
-  if (prefiltered_regex_bits(term, index, bits)) return;
-  const std::uint32_t n = index.entry_count();
-  constexpr unsigned kCaseAndMarks = text::kLower | text::kStripMarks;
-  const unsigned flags = term.fold_flags();
-  // A plain term over names is found by one substring search over all names back to back: the
-  // folded arena serves lower case + no diacritics (and lower case alone for ASCII names), the
-  // raw arena serves exact matching (and diacritics removal alone for ASCII names).
-  const bool plain_name = options_.field == SearchBy::name && term.is_plain() && !term.needle().empty();
-  const bool folded = flags == kCaseAndMarks || flags == text::kLower;
-  const bool ascii_only = flags == text::kLower || flags == text::kStripMarks;
-  if (!plain_name || !(folded || flags == 0 || flags == text::kStripMarks)) {
-    parallel_blocks(n, [&](std::uint32_t begin, std::uint32_t end) {
-      MatchScratch scratch;
-      for (std::uint32_t i = begin; i < end; ++i)
-        if (term_matches(term, index, i, scratch)) bits[i / 64] |= std::uint64_t{1} << (i % 64);
-    });
-    return;
-  }
-  scan_arena(folded ? index.folded_arena() : index.names_arena(), folded ? index.folded_offsets() : index.name_offsets(),
-             term.needle(), [&term](std::string_view text, std::size_t pos) { return term.accepts_hit(text, pos); },
-             bits);
-  // Entries the arena does not speak for are checked one by one: non-ASCII names when the arena
-  // only fits ASCII, and names with Chinese characters when the plugins decide. A non-ASCII name
-  // can only match if its fully folded form holds the fully folded term, which the folded arena
-  // answers in one more pass.
-  std::vector<std::uint64_t> maybe;
-  if (ascii_only) {
-    maybe.assign(bits.size(), 0);
-    std::string loose = text::folded(term.needle(), kCaseAndMarks);
-    if (!loose.empty())
-      scan_arena(index.folded_arena(), index.folded_offsets(), loose,
-                 [](std::string_view, std::size_t) { return true; }, maybe);
-    else
-      std::fill(maybe.begin(), maybe.end(), ~std::uint64_t{0});
-  }
-  const bool plugins_decide = options_.plugin_pinyin || options_.plugin_initials || !options_.plugin_base;
-  if (ascii_only || plugins_decide) {
-    MatchScratch scratch;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      std::uint8_t f = index.flags(i);
-      bool recheck = (plugins_decide && (f & EntryFlags::han)) ||
-                     (ascii_only && (f & EntryFlags::non_ascii) && ((maybe[i / 64] >> (i % 64)) & 1));
-      bool clear = ascii_only && (f & EntryFlags::non_ascii);  // the arena's verdict does not hold
-      if (!recheck && !clear) continue;
-      if (recheck && term_matches(term, index, i, scratch))
-        bits[i / 64] |= std::uint64_t{1} << (i % 64);
-      else
-        bits[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+  if (narrowed_bits(term, index, bits)) return;
+  if (options_.field == SearchBy::name && term.is_plain() && !term.needle().empty() &&
+      (term.fold_flags() & ~(text::kLower | text::kStripMarks)) == 0) {
+    // Pinyin forms in play: the folded arena still decides for names without Chinese characters.
+    std::vector<std::uint64_t> candidates(bits.size(), 0);
+    std::string loose = text::folded(term.needle(), text::kLower | text::kStripMarks);
+    if (!loose.empty()) {
+      scan_arena(index.folded_arena(), index.folded_offsets(), loose, [](std::string_view, std::size_t) { return true; },
+                 candidates);
+      for (std::uint32_t i = 0; i < index.entry_count(); ++i)
+        if (index.flags(i) & EntryFlags::han) candidates[i / 64] |= std::uint64_t{1} << (i % 64);
+      confirm(term, index, candidates, bits);
+      return;
     }
   }
+  parallel_blocks(index.entry_count(), [&](std::uint32_t begin, std::uint32_t end) {
+    MatchScratch scratch;
+    for (std::uint32_t i = begin; i < end; ++i)
+      if (term_matches(term, index, i, scratch)) bits[i / 64] |= std::uint64_t{1} << (i % 64);
+  });
 }
 
 void QueryMatcher::node_bits(const Node& node, const Index& index, std::vector<std::uint64_t>& bits) const {
@@ -382,7 +437,7 @@ void QueryMatcher::node_bits(const Node& node, const Index& index, std::vector<s
 void QueryMatcher::match_all(const Index& index, std::vector<std::uint64_t>& bits) const {
   bits.assign((index.entry_count() + 63) / 64, 0);
   node_bits(root_, index, bits);
-  std::vector<std::uint64_t> searchable = searchable_bits(index);
+  const std::vector<std::uint64_t>& searchable = index.searchable_bits();
   for (std::size_t w = 0; w < bits.size(); ++w) bits[w] &= searchable[w];
 }
 

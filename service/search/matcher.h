@@ -26,6 +26,7 @@
 
 namespace re2 {
 class RE2;
+class FilteredRE2;
 }
 
 namespace quillmere {
@@ -60,6 +61,8 @@ class TermMatcher {
   // Regex only: lower-case ASCII strings of which any match must contain at least one (RE2's
   // prefilter); empty when the pattern needs none, so every text must be tried.
   const std::vector<std::string>& required_atoms() const { return atoms_; }
+  // Regex only: whether a text holding exactly the atoms numbered in `found` may match.
+  bool atoms_may_match(const std::vector<int>& found) const;
 
  private:
   MatchMode mode_ = MatchMode::wildcard;
@@ -69,6 +72,7 @@ class TermMatcher {
   std::string needle_;  // plain term, or the wildcard pattern
   std::unique_ptr<re2::RE2> re_;
   std::vector<std::string> atoms_;
+  std::unique_ptr<re2::FilteredRE2> filter_;
 };
 
 struct MatchScratch {
@@ -93,16 +97,15 @@ class QueryMatcher {
   bool eval(const Node& node, const Index& index, std::uint32_t entry, MatchScratch& scratch) const;
   bool term_matches(const TermMatcher& term, const Index& index, std::uint32_t entry, MatchScratch& scratch) const;
   void term_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const;
-  bool prefiltered_regex_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const;
+  bool narrowed_bits(const TermMatcher& term, const Index& index, std::vector<std::uint64_t>& bits) const;
+  void confirm(const TermMatcher& term, const Index& index, const std::vector<std::uint64_t>& candidates,
+               std::vector<std::uint64_t>& bits) const;
   void node_bits(const Node& node, const Index& index, std::vector<std::uint64_t>& bits) const;
 
   MatchOptions options_;
   std::vector<TermMatcher> terms_;
   Node root_;
 };
-
-// Bits of all searchable (non-root) entries.
-std::vector<std::uint64_t> searchable_bits(const Index& index);
 
 // Runs fn(begin, end) over [0, count) split into blocks of whole 64-entry words, on up to
 // hardware_concurrency threads.
