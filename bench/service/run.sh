@@ -36,7 +36,7 @@ if [ ! -f "$tree.complete" ]; then
   touch "$tree.complete"
 fi
 entries=$(($(find "$tree" -mindepth 1 | wc -l)))
-echo "tree: $tree, $entries entries; machine: $(nproc) cores, $(uname -r)"
+echo "tree: $tree, $entries entries; machine: $(nproc) cores, $(uname -r); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 now() { date +%s.%N; }
 db=$work/plocate.db
@@ -104,6 +104,7 @@ done
 "${hf[@]}" --export-json "$work/floor.json" "$client $port $token $work/empty.json" \
   "curl -fsS -o /dev/null -H 'Authorization: $token' -d @$work/empty.json $base/api/search" >/dev/null
 
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg) (figures taken on a busy machine are noisy)"
 python3 - "$work" "$updatedb_s" "$build_s" "$indexed" "$rss_kb" "$hwm_kb" <<'PY'
 import json, sys
 work, updatedb_s, build_s, indexed, rss_kb, hwm_kb = sys.argv[1:]
