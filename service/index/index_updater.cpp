@@ -209,11 +209,17 @@ void IndexUpdater::run() {
   bool overflow = false;
   Clock::time_point first_event{}, last_event{};
   Clock::time_point next_rescan = Clock::now() + kRescanInterval;
+  // A new snapshot costs time in proportion to the index; under a steady stream of changes the
+  // next one waits kRebuildSpacing times as long as the last one took, which bounds the share of
+  // a core that keeping fresh can take.
+  Clock::time_point last_publish{};
+  Clock::duration last_rebuild{};
   for (;;) {
     int timeout = -1;
     auto now = Clock::now();
     if (!dirty.empty() || overflow) {
-      auto due = std::min(last_event + kQuietTime, first_event + kMaxDelay);
+      auto due = std::max(std::min(last_event + kQuietTime, first_event + kMaxDelay),
+                          last_publish + last_rebuild * kRebuildSpacing);
       timeout = static_cast<int>(std::max<long long>(
           0, std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
     } else if (watches_exhausted_) {
@@ -232,7 +238,8 @@ void IndexUpdater::run() {
       last_event = now;
     }
     bool batch_due = (!dirty.empty() || overflow) &&
-                     (now >= last_event + kQuietTime || now >= first_event + kMaxDelay);
+                     (now >= last_event + kQuietTime || now >= first_event + kMaxDelay) &&
+                     now >= last_publish + last_rebuild * kRebuildSpacing;
     bool rescan_due = watches_exhausted_ && now >= next_rescan;
     if (overflow || rescan_due) {
       if (overflow) log_("index: change events were lost; rescanning everything");
@@ -241,9 +248,12 @@ void IndexUpdater::run() {
       overflow = false;
       next_rescan = Clock::now() + kRescanInterval;
     } else if (batch_due) {
+      auto began = Clock::now();
       auto current = snapshot();
       publish(apply_changes(*current, dirty));
       dirty.clear();
+      last_publish = Clock::now();
+      last_rebuild = last_publish - began;
     }
   }
 }

@@ -32,6 +32,7 @@ class IndexUpdater {
   // first, then published as one new snapshot.
   static constexpr std::chrono::milliseconds kQuietTime{100};
   static constexpr std::chrono::milliseconds kMaxDelay{1000};
+  static constexpr int kRebuildSpacing = 4;
   // Folders without a watch (the kernel's fs.inotify.max_user_watches ran out) are only seen by
   // a full rescan, repeated at this interval.
   static constexpr std::chrono::minutes kRescanInterval{5};
