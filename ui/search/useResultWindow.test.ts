@@ -27,6 +27,7 @@ function mountWindow(setup: Setup = {}) {
   const rows = ref<number[]>(rowsFor(0))
   const isPageSelection = ref(setup.isPageSelection ?? false)
   const requests: Array<[number, number]> = []
+  const requestTimes: number[] = []
   const currentRows: number[] = []
   let win!: ResultWindow
   const Host = defineComponent({
@@ -40,6 +41,7 @@ function mountWindow(setup: Setup = {}) {
         isPageSelection,
         requestWindow: (start, end) => {
           requests.push([start, end])
+          requestTimes.push(Date.now())
           rows.value = rowsFor(start)
         },
         measure: () => ({ top: 40, height: 400 }),
@@ -49,7 +51,7 @@ function mountWindow(setup: Setup = {}) {
     },
   })
   const wrapper = mount(Host)
-  return { wrapper, win: () => win, total, pageSize, currentPage, rows, requests, currentRows }
+  return { wrapper, win: () => win, total, pageSize, currentPage, rows, requests, requestTimes, currentRows }
 }
 
 const wheel = (deltaY: number) => ({ deltaY, preventDefault: vi.fn() })
@@ -70,6 +72,7 @@ describe('dragging the bar', () => {
     const duringDrag = t.requests.length
     expect(duringDrag).toBeLessThanOrEqual(10)
     expect(duringDrag).toBeGreaterThanOrEqual(9)
+    expect(t.requestTimes.slice(1).every((time, i) => time - t.requestTimes[i] >= 100)).toBe(true)
     vi.advanceTimersByTime(1000)
     const last = t.win().start.value
     expect(last).toBe(Math.round(((200 * 37) / 1_999_980) * 999_990))

@@ -119,7 +119,7 @@ export function useResultWindow(options: UseResultWindowOptions) {
   let lastRequestedStart = -1
   let lastScrollStart = 0
   let isIgnoringNextScroll = false
-  let dragTick: ReturnType<typeof setInterval> | undefined
+  let dragTick: ReturnType<typeof setTimeout> | undefined
   let dragEnd: ReturnType<typeof setTimeout> | undefined
   let wheelTimer: ReturnType<typeof setTimeout> | undefined
   let wheelTarget = 0
@@ -149,7 +149,7 @@ export function useResultWindow(options: UseResultWindowOptions) {
   }
 
   function stopDrag() {
-    clearInterval(dragTick)
+    clearTimeout(dragTick)
     clearTimeout(dragEnd)
     dragTick = dragEnd = undefined
     isDragging = false
@@ -167,12 +167,16 @@ export function useResultWindow(options: UseResultWindowOptions) {
     setPageFromStart(s)
     if (!isDragging) {
       isDragging = true
-      dragTick = setInterval(() => {
+      // Re-armed after each tick rather than an interval: a late tick is never followed by an early
+      // one, so requests stay at least 100 ms apart however busy the page is.
+      const tick = () => {
         if (start.value !== lastRequestedStart) {
           lastRequestedStart = start.value
           request(start.value)
         }
-      }, DRAG_TICK_MS)
+        dragTick = setTimeout(tick, DRAG_TICK_MS)
+      }
+      dragTick = setTimeout(tick, DRAG_TICK_MS)
     }
     clearTimeout(dragEnd)
     dragEnd = setTimeout(() => {
