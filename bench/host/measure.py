@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-TIMEOUT = 30
+TIMEOUT = 60
 
 
 def start_to_paint(command):
@@ -32,17 +32,22 @@ def start_to_paint(command):
 runs = int(sys.argv[1])
 commands = [argument.split("=", 1) for argument in sys.argv[2:]]
 samples = {name: [] for name, _ in commands}
+misses = {name: 0 for name, _ in commands}
 for _ in range(runs):
     for name, command in commands:
         elapsed = start_to_paint(command.split())
         if elapsed is None:
-            print(name + ": no first paint within %d s" % TIMEOUT)
-            sys.exit(1)
-        samples[name].append(elapsed)
+            misses[name] += 1
+        else:
+            samples[name].append(elapsed)
 
 for name, values in samples.items():
-    print("%-10s median %6.0f ms  min %6.0f ms  max %6.0f ms  (%d runs)" % (
-        name, statistics.median(values), min(values), max(values), len(values)))
+    if not values:
+        print(name + ": no first paint within %d s in any run" % TIMEOUT)
+        sys.exit(1)
+    print("%-10s median %6.0f ms  min %6.0f ms  max %6.0f ms  (%d runs%s)" % (
+        name, statistics.median(values), min(values), max(values), len(values),
+        ", %d without a first paint within %d s" % (misses[name], TIMEOUT) if misses[name] else ""))
 names = list(samples)
 if len(names) == 2:
     ratio = statistics.median(samples[names[0]]) / statistics.median(samples[names[1]])

@@ -18,7 +18,8 @@ work=$(mktemp -d /tmp/quillmere-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/bare_webkit" "$here/bare_webkit.c" $(pkg-config --cflags --libs webkit2gtk-4.1)
 
-echo "packed UI: $("$build/pack_ui" "$dist" "$work/packed.cpp" | sed 's/^pack_ui: //')"
+packed=$build/src/gtk/embedded_ui_files.cpp
+echo "packed UI in this quillmere: $(sed -n 's|^// packed: ||p' "$packed" 2>/dev/null || echo unknown)"
 
 # A sandboxed home, set before the session bus starts so that whatever it activates lives there.
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data

@@ -382,5 +382,11 @@ isolated.stop()
 
 passed = RESULTS.count(True)
 failed = RESULTS.count(False)
+if failed:  # what the processes said, for the failure's cause
+    for name in ["watcher.log", "plain/stderr.log", "keyed/stderr.log", "isolated/stderr.log"]:
+        path = os.path.join(SANDBOX, name)
+        if os.path.exists(path):
+            with open(path) as f:
+                print("--- " + name + "\n" + "".join(f.readlines()[-15:]), end="")
 print("%d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)
