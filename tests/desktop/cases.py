@@ -185,7 +185,7 @@ def secret_in_keyring(name):
 # --- A host started without config.json: start-up, window, commands, secrets, tray ----------
 KEPT = {"kept": "desktop-kept", "keptValue": secrets.token_hex(12)}
 SECRETS = dict(KEPT, name="desktop-probe", value=secrets.token_hex(12))
-plain = Host("plain", {"onLoad": ["files", "unknown", "secrets"], "secrets": SECRETS})
+plain = Host("plain", {"onLoad": ["files", "unknown", "secrets", "close"], "secrets": SECRETS})
 
 
 @case("start without config.json logs the default-config and no-hot-keys lines")
@@ -233,6 +233,13 @@ def _():
     check(not leaked, "a secret was written: " + repr(leaked))
 
 
+@case("the page cannot close its window")
+def _():
+    check(plain.wait_probe("close called"), "the page did not try")
+    time.sleep(0.5)  # room for a wrong close to show
+    check(plain.alive() and viewable(plain.window), "the window went away")
+
+
 @case("the tray exports its icon, tooltip and the Show/Hide and Exit menu")
 def _():
     item = wait_until(tray_item)
@@ -274,6 +281,7 @@ SEARCH_KEY, RELAUNCH_KEY = "ctrl+alt+k", "ctrl+alt+j"
 # them. Refused: "Control+Alt+K", the same binding as SEARCH_KEY, and "ctrl+alt+ArrowUp", which the
 # window manager holds (openbox switches desktops with it).
 HELD_BY_WM = "ctrl+alt+ArrowUp"
+FOLDER_KEY = "ctrl+alt+m"
 NAMED_KEYS = [("ctrl+shift+ArrowUp", "ctrl+shift+Up", "/content-search"),
               ("shift+super+F5", "shift+super+F5", "/launcher-panel"),
               ("alt+shift+Backquote", "alt+shift+grave", "/quick-launcher"),
@@ -282,7 +290,8 @@ keyed = Host("keyed", {"onLoad": [], "secrets": {}}, config=full_config(
     [{"name": "default_page", "hot_key": SEARCH_KEY, "param": "http://localhost:1420/search"},
      {"name": "default_page", "hot_key": RELAUNCH_KEY, "param": "http://localhost:1420/probe/relaunch"},
      {"name": "default_page", "hot_key": "Control+Alt+K", "param": "http://localhost:1420/duplicate"},
-     {"name": "default_page", "hot_key": HELD_BY_WM, "param": "http://localhost:1420/held"}] +
+     {"name": "default_page", "hot_key": HELD_BY_WM, "param": "http://localhost:1420/held"},
+     {"name": "current_path", "hot_key": FOLDER_KEY, "param": "http://localhost:1420/folder"}] +
     [{"name": "default_page", "hot_key": text, "param": "http://localhost:1420" + route}
      for text, _, route in NAMED_KEYS]))
 
@@ -296,7 +305,7 @@ def _():
     keyed.window = wait_until(main_window)
     check(keyed.wait_probe("loaded") and keyed.window, "the window or page did not come up")
     expected = ["Successfully registered hotkey: " + text
-                for text in [SEARCH_KEY, RELAUNCH_KEY] + [key[0] for key in NAMED_KEYS]]
+                for text in [SEARCH_KEY, RELAUNCH_KEY, FOLDER_KEY] + [key[0] for key in NAMED_KEYS]]
     check(wait_until(lambda: all(line in keyed.host_lines() for line in expected)),
           "log lines: " + repr(keyed.host_lines()))
     for text in ["Control+Alt+K", HELD_BY_WM]:
@@ -343,6 +352,13 @@ def _():
     for _, keys, route in NAMED_KEYS:
         press(keys)
         check(keyed.wait_probe('event navigate "%s"' % route), keys + " did not navigate to " + route)
+
+
+@case("a current_path hot key shows its route: no file manager folder is available here")
+def _():
+    press(FOLDER_KEY)
+    check(keyed.wait_probe('event navigate "/folder"'), "no navigate to /folder")
+    check(not keyed.probe_lines("event navigate-with-params"), "navigate-with-params was sent")
 
 
 @case("exit_for_relaunch ends the process with status 0 while the page is blocked")

@@ -36,6 +36,11 @@
         style: [style.status, style.type, style.body.length > 0],
       }));
     },
+    // Pages may ask to close their window; this one must stay.
+    close() {
+      window.close();
+      log('close called');
+    },
     // Values are compared here so that no secret reaches the console.
     async secrets() {
       const { kept, keptValue, name, value } = PROBE.secrets;
