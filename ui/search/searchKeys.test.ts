@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest'
+import { defineComponent, h } from 'vue'
+import { mount } from '@vue/test-utils'
 import { ShortcutStore } from './shortcuts'
 import { useShortcuts } from './useShortcuts'
 import {
@@ -6,6 +8,7 @@ import {
   SEARCH_KEY_TABLE,
   dispatchSearchKey,
   isEditableElement,
+  useSearchKeys,
   type SearchKeyHandlers,
   type SearchKeyState,
 } from './searchKeys'
@@ -25,7 +28,7 @@ function press(spec: string): KeyboardEvent {
   const key = parts.pop()!
   const code = CODES[key] ?? (/^[a-z]$/.test(key) ? `Key${key.toUpperCase()}` : /^[0-9]$/.test(key) ? `Digit${key}` : key)
   return new KeyboardEvent('keydown', {
-    key, code, cancelable: true,
+    key, code, cancelable: true, bubbles: true,
     ctrlKey: parts.includes('ctrl'), altKey: parts.includes('alt'), shiftKey: parts.includes('shift'), metaKey: parts.includes('meta'),
   })
 }
@@ -162,5 +165,31 @@ describe('editable focus', () => {
     const host = document.createElement('div')
     host.innerHTML = html
     expect(isEditableElement(host.firstElementChild)).toBe(expected)
+  })
+})
+
+describe('the page listener', () => {
+  it('handles presses anywhere on the page while the view is open, and none after', () => {
+    const store = freshStore()
+    const { calls, handlers } = recorder()
+    let isActive = true
+    const View = defineComponent({
+      setup() {
+        useSearchKeys({ group: 'search', store, platform: 'Linux x86_64', state: () => STATE, handlers, isActive: () => isActive })
+        return () => h('input', { 'aria-label': 'Search Content' })
+      },
+    })
+    const wrapper = mount(View, { attachTo: document.body })
+    const send = (keys: string) => wrapper.element.dispatchEvent(press(keys))
+    send('ctrl+c')
+    store.setShortcut('search', 'cut', { key: 'j', modifiers: ['alt'] })
+    send('alt+j')
+    isActive = false
+    send('ctrl+c')
+    isActive = true
+    wrapper.unmount()
+    send('ctrl+c')
+    document.dispatchEvent(press('ctrl+c'))
+    expect(calls).toEqual(['copy', 'cut'])
   })
 })

@@ -10,7 +10,14 @@
 //     state                   SearchKeyState read at the time of the press
 //     handlers                SearchKeyHandlers: what the view does for each effect
 //   isEditableElement(el)     focus is in a text input, text area, select or editable element
+//   useSearchKeys({ group, table?, state, handlers, isActive? })   one keydown listener on the whole
+//     page while the component is mounted; state() is read at each press; isActive() false (an
+//     embedded view whose dialog is closed) ignores presses
 // To consume a press is to call preventDefault on it; Escape also stops it reaching other listeners.
+
+import { onMounted, onUnmounted } from 'vue'
+import type { ShortcutGroup } from './shortcuts'
+import { useShortcuts, type UseShortcutsOptions } from './useShortcuts'
 
 export interface SearchKeyState {
   isPreviewOpen: boolean
@@ -235,4 +242,27 @@ export function dispatchSearchKey(
     return entry.id
   }
   return null
+}
+
+export interface UseSearchKeysOptions extends UseShortcutsOptions {
+  group: ShortcutGroup
+  table?: readonly SearchKeyEntry[]
+  state: () => SearchKeyState
+  handlers: SearchKeyHandlers
+  isActive?: () => boolean
+  /** Where the listener goes; the document by default. */
+  target?: () => EventTarget | undefined
+}
+
+/** Attaches the view's key handling to the page while the calling component is mounted. */
+export function useSearchKeys(options: UseSearchKeysOptions) {
+  const { matchShortcut } = useShortcuts(options.group, options)
+  const onKeydown = (event: Event) => {
+    if (options.isActive && !options.isActive()) return
+    dispatchSearchKey(event as KeyboardEvent, matchShortcut, options.state(), options.handlers, options.table)
+  }
+  const target = () => options.target?.() ?? (typeof document === 'undefined' ? undefined : document)
+  onMounted(() => target()?.addEventListener('keydown', onKeydown))
+  onUnmounted(() => target()?.removeEventListener('keydown', onKeydown))
+  return { onKeydown }
 }
