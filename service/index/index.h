@@ -76,7 +76,9 @@ class Index {
   std::string_view folded_name(std::uint32_t i) const {
     return std::string_view(folded_).substr(folded_offset_[i], folded_offset_[i + 1] - folded_offset_[i]);
   }
-  std::string_view ext(std::uint32_t i) const;  // lower-case, no dot; "" for folders and none
+  // Text after the last dot of a file's name, folded like folded_name() (lower case, no
+  // diacritics); "" for folders, for names without a dot and for names ending in one.
+  std::string_view ext(std::uint32_t i) const;
   std::uint32_t parent(std::uint32_t i) const { return data_.parent[i]; }
   std::int64_t size(std::uint32_t i) const { return data_.size[i]; }
   std::int64_t modified(std::uint32_t i) const { return data_.modified[i]; }

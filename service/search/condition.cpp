@@ -128,8 +128,6 @@ Condition read(const json& body) {
     c.wildcard.ignore_punctuation = flag("ignore_punctuation");
     c.wildcard.ignore_whitespace = flag("ignore_whitespace");
   }
-  // Diacritics are significant when a regular expression is given: it sees the text as it is.
-  if (c.mode == MatchMode::regex) c.wildcard = WildcardParam{.match_diacritics = true};
 
   if (const json* e = field(body, "ext")) {
     if (!e->is_array()) fail("ext", "must be a list of strings");

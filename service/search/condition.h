@@ -17,7 +17,8 @@ namespace quillmere {
 enum class MatchMode { wildcard, regex };
 enum class SearchBy { name, full_path };
 
-// The six wildcard options; they apply only in wildcard mode, to search_content (not to path).
+// The six wildcard options; they apply only in wildcard mode, to search_content (path honours
+// only match_diacritics). A regular expression always sees the text as it is.
 //   match_prefix:       a term without wildcards must match at the start of the text.
 //   match_suffix:       a term without wildcards must match at the end of the text.
 //   match_whole_word:   a term without wildcards must match a run bounded on both sides by the
