@@ -16,6 +16,8 @@ const FIXTURES: Record<string, string | Buffer> = {
   'table.xlsx': xlsx('Quillmere XLSX fixture', 42),
   'slides.pptx': pptx('Quillmere PPTX fixture'),
   'list.csv': 'name,count\nalpha,1\nbeta,2\n',
+  // "名称,数量" then "甲,3" in GB 18030, as Chinese spreadsheet programs save CSV.
+  'gbk.csv': Buffer.from([0xc3, 0xfb, 0xb3, 0xc6, 0x2c, 0xca, 0xfd, 0xc1, 0xbf, 0x0a, 0xbc, 0xd7, 0x2c, 0x33, 0x0a]),
   'notes.md': '# Quillmere Markdown fixture\n\n**bold** <img src="x" onerror="window.__ran=\'md-onerror\'">\n\n<script>window.__ran="md-script"</script>\n',
   'page.html':
     '<h1>Quillmere HTML fixture</h1><script>window.__ran="html-script"</script>' +
@@ -96,6 +98,10 @@ describe('preview viewers', () => {
       await body().getByRole('cell', { name: '42' }).waitFor()
     }],
     ['list.csv', 'office-excel', () => body().getByRole('cell', { name: 'beta' }).waitFor()],
+    ['gbk.csv', 'office-excel', async () => {
+      await body().getByRole('cell', { name: '名称' }).waitFor()
+      await body().getByRole('cell', { name: '甲' }).waitFor()
+    }],
     ['slides.pptx', 'office-pptx', () => body().getByText('Quillmere PPTX fixture').waitFor()],
     ['notes.md', 'markdown', async () => {
       await body().getByRole('heading', { name: 'Quillmere Markdown fixture' }).waitFor()

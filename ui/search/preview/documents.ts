@@ -54,7 +54,13 @@ async function renderXlsx(bytes: ArrayBuffer, target: HTMLElement): Promise<void
 
 async function renderCsv(bytes: ArrayBuffer, target: HTMLElement): Promise<void> {
   const { default: Papa } = await import('papaparse')
-  const text = new TextDecoder().decode(bytes)
+  // Spreadsheet programs on Chinese systems save CSV in GB 18030 unless told otherwise.
+  let text: string
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes)
+  } catch {
+    text = new TextDecoder('gb18030').decode(bytes)
+  }
   const parsed = Papa.parse<string[]>(text, { skipEmptyLines: 'greedy' })
   appendTable(target, null, parsed.data)
 }
