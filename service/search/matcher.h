@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "index/index.h"
+#include "search/bulk_scan.h"
 #include "search/condition.h"
 #include "search/expression.h"
 
@@ -106,9 +107,5 @@ class QueryMatcher {
   std::vector<TermMatcher> terms_;
   Node root_;
 };
-
-// Runs fn(begin, end) over [0, count) split into blocks of whole 64-entry words, on up to
-// hardware_concurrency threads.
-void parallel_blocks(std::uint32_t count, const std::function<void(std::uint32_t, std::uint32_t)>& fn);
 
 }  // namespace quillmere
