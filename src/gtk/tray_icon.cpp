@@ -33,24 +33,18 @@ std::unique_ptr<TrayIcon> TrayIcon::create(TraySpec spec, const std::string& ico
   }
   gtk_widget_show_all(menu);
 
+  // libayatana-appindicator watches the StatusNotifierWatcher's name and asks for the session
+  // bus at the same time; when the name is reported first it builds its watcher proxy on a null
+  // connection (a GLib-GIO-CRITICAL about g_dbus_proxy_new) and the icon is never registered. The
+  // shared bus connected beforehand makes its bus answer come first, which under test made the
+  // failure rare (it was about one start in six) but not impossible.
+  GError* bus_error = nullptr;
+  tray->bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &bus_error);
+  if (tray->bus_ == nullptr) g_error_free(bus_error);  // the indicator falls back to XEmbed
+
   if (!tray->make_indicator()) {
     *error = "Failed to create the tray icon";
     return nullptr;
-  }
-
-  // libayatana-appindicator sometimes never registers with a watcher that is already running: it
-  // watches the watcher's name and asks for the session bus at the same time, and when the name
-  // is reported first it builds its watcher proxy on a null connection (a GLib-GIO-CRITICAL about
-  // g_dbus_proxy_new, seen in a few percent of starts under test). We watch the name too, and an
-  // indicator still unregistered shortly after the watcher appeared is built anew.
-  GError* bus_error = nullptr;
-  tray->bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &bus_error);
-  if (tray->bus_ == nullptr) {
-    g_error_free(bus_error);  // no session bus: the indicator shows an XEmbed icon instead
-  } else {
-    tray->watch_id_ = g_bus_watch_name_on_connection(
-        tray->bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
-        &TrayIcon::on_watcher_appeared, nullptr, tray.get(), nullptr);
   }
   return tray;
 }
@@ -60,10 +54,6 @@ bool TrayIcon::make_indicator() {
       spec_.id.c_str(), icon_name_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
       icon_dir_.c_str());
   if (indicator == nullptr) return false;
-  if (indicator_ != nullptr) {
-    app_indicator_set_status(APP_INDICATOR(indicator_), APP_INDICATOR_STATUS_PASSIVE);
-    g_object_unref(indicator_);
-  }
   indicator_ = G_OBJECT(indicator);
   // The title is what StatusNotifier hosts show as the icon's tooltip.
   app_indicator_set_title(indicator, spec_.tooltip.c_str());
@@ -72,28 +62,7 @@ bool TrayIcon::make_indicator() {
   return true;
 }
 
-void TrayIcon::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-  auto* tray = static_cast<TrayIcon*>(self);
-  if (tray->check_source_ != 0) g_source_remove(tray->check_source_);
-  tray->check_source_ = g_timeout_add(kRegistrationGraceMs, &TrayIcon::check_registered, tray);
-}
-
-gboolean TrayIcon::check_registered(gpointer self) {
-  auto* tray = static_cast<TrayIcon*>(self);
-  tray->check_source_ = 0;
-  gboolean connected = FALSE;
-  g_object_get(tray->indicator_, "connected", &connected, nullptr);
-  if (!connected && tray->rebuilds_ < kMaxRebuilds) {
-    ++tray->rebuilds_;
-    tray->make_indicator();
-    tray->check_source_ = g_timeout_add(kRegistrationGraceMs, &TrayIcon::check_registered, tray);
-  }
-  return G_SOURCE_REMOVE;
-}
-
 TrayIcon::~TrayIcon() {
-  if (check_source_ != 0) g_source_remove(check_source_);
-  if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
   if (indicator_ != nullptr) g_object_unref(indicator_);
   if (menu_ != nullptr) g_object_unref(menu_);
   if (bus_ != nullptr) g_object_unref(bus_);

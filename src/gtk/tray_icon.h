@@ -25,15 +25,10 @@ class TrayIcon {
   ~TrayIcon();
 
  private:
-  static constexpr guint kRegistrationGraceMs = 1500;
-  static constexpr int kMaxRebuilds = 3;
-
   TrayIcon() = default;
-  // (Re)creates the indicator over menu_; false when libayatana returns nothing.
+  // Creates the indicator over menu_; false when libayatana returns nothing.
   bool make_indicator();
   static void on_activate(GtkMenuItem* item, gpointer self);
-  static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
-  static gboolean check_registered(gpointer self);
 
   TraySpec spec_;
   std::string icon_dir_;
@@ -41,9 +36,6 @@ class TrayIcon {
   GtkWidget* menu_ = nullptr;
   GObject* indicator_ = nullptr;
   GDBusConnection* bus_ = nullptr;
-  guint watch_id_ = 0;
-  guint check_source_ = 0;
-  int rebuilds_ = 0;
 };
 
 }  // namespace quillmere

@@ -20,7 +20,13 @@ mkdir -p "$root/artifacts"
 # A sandboxed home, set before the session bus starts so that the services it activates (the
 # accessibility bus, a keyring) also live in it.
 sandbox=$(mktemp -d /tmp/quillmere-desktop.XXXXXX)
-trap 'rm -rf "$sandbox"' EXIT
+# A WebKit web process blocked by a test page outlives the host by up to 10 s (WebKit's own
+# watchdog ends it) and may still write to the cache meanwhile.
+cleanup() {
+  for _ in $(seq 30); do rm -rf "$sandbox" 2>/dev/null && return; sleep 0.5; done
+  echo "desktop tests: could not remove $sandbox"
+}
+trap cleanup EXIT
 export HOME=$sandbox/home XDG_RUNTIME_DIR=$sandbox/run
 export XDG_DATA_HOME=$sandbox/data XDG_CACHE_HOME=$sandbox/cache XDG_CONFIG_HOME=$sandbox/config
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
