@@ -28,7 +28,16 @@ async function waitForRows(count: number): Promise<void> {
 
 /** Opens a select by its accessible name and picks a choice. */
 async function choose(label: string, choice: string): Promise<void> {
-  await page.getByRole('combobox', { name: label, exact: true }).click({ force: true })
+  const select = page.getByRole('combobox', { name: label, exact: true })
+  // the advanced panel may still be unfolding: click until the list is open
+  await eventually(
+    async () => {
+      if ((await select.getAttribute('aria-expanded')) !== 'true') await select.click({ force: true })
+      return select.getAttribute('aria-expanded')
+    },
+    (expanded) => expanded === 'true',
+    page,
+  )
   await page.locator('.el-select-dropdown__item:visible').filter({ hasText: new RegExp(`^${choice}$`) }).click()
 }
 
