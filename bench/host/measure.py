@@ -43,11 +43,12 @@ for _ in range(runs):
 
 for name, values in samples.items():
     if not values:
-        print(name + ": no first paint within %d s in any run" % TIMEOUT)
+        print(name + ": no first paint in any run (each ended or timed out at %d s)" % TIMEOUT)
         sys.exit(1)
     print("%-10s median %6.0f ms  min %6.0f ms  max %6.0f ms  (%d runs%s)" % (
         name, statistics.median(values), min(values), max(values), len(values),
-        ", %d without a first paint within %d s" % (misses[name], TIMEOUT) if misses[name] else ""))
+        ", %d ended or timed out (%d s) before a first paint" % (misses[name], TIMEOUT)
+        if misses[name] else ""))
 names = list(samples)
 if len(names) == 2:
     ratio = statistics.median(samples[names[0]]) / statistics.median(samples[names[1]])
