@@ -240,9 +240,28 @@ def _():
     check(plain.alive() and viewable(plain.window), "the window went away")
 
 
+def stderr_of(host):
+    with open(os.path.join(host.dir, "stderr.log")) as f:
+        return f.read()
+
+
+# libayatana-appindicator sometimes loses a race between its own bus-name watch and the session
+# bus and then never registers its item (GLib-GIO prints a critical about g_dbus_proxy_new). The
+# host connects the bus first, which makes it rare; when it still happens the tray cases run on a
+# second host, and the run says so. Any other missing tray is a failure.
+tray_host = plain
+
+
 @case("the tray exports its icon, tooltip and the Show/Hide and Exit menu")
 def _():
+    global tray_host
     item = wait_until(tray_item)
+    if not item and "g_dbus_proxy_new" in stderr_of(plain):
+        print("note: the tray item never registered (appindicator's bus race); starting a second host")
+        plain.stop()
+        tray_host = Host("plain-again", {"onLoad": []})
+        tray_host.window = wait_until(main_window)
+        item = wait_until(tray_item)
     check(item, "no single StatusNotifierItem registered: " + repr(busctl(
         "get-property", "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
         "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")["data"]))
@@ -256,23 +275,24 @@ def _():
 
 @case("the tray's Show/Hide hides the window, then shows it maximised")
 def _():
-    item, window = tray_item(), plain.window
+    item, window = tray_item(), tray_host.window
     click_tray(item, "Show/Hide")
     check(wait_until(lambda: not viewable(window)), "still visible after Show/Hide")
     click_tray(item, "Show/Hide")
     check(wait_until(lambda: viewable(window)), "not shown again")
     check(wait_until(lambda: maximised(window)), "not maximised: " + window_state(window))
-    check(plain.alive(), "the process ended")
+    check(tray_host.alive(), "the process ended")
 
 
 @case("the tray's Exit ends the process with status 0")
 def _():
     click_tray(tray_item(), "Exit")
-    status = wait_until(lambda: plain.process.poll() is not None) and plain.process.returncode
-    check(status == 0, "exit status " + repr(plain.process.returncode))
+    status = wait_until(lambda: tray_host.process.poll() is not None) and tray_host.process.returncode
+    check(status == 0, "exit status " + repr(tray_host.process.returncode))
 
 
 plain.stop()
+tray_host.stop()
 
 
 # --- A host with hot keys: events, toggling, close request, exit_for_relaunch -----------------
