@@ -42,6 +42,12 @@ describe('sign-in guard', () => {
     expect(router.currentRoute.value.path).toBe('/login')
   })
 
+  it.each(['/index.html', '/no-such-view', '/search/extra'])('starts %s at the root, so the login view shows', async (path) => {
+    const router = createAppRouter(createMemoryHistory())
+    await router.push(path)
+    expect(router.currentRoute.value.path).toBe('/login')
+  })
+
   it('keeps the query of a guarded route that passes', async () => {
     await storeSessionToken('tok')
     const router = createAppRouter(createMemoryHistory())

@@ -17,6 +17,9 @@ function withKitStyles<T>(load: () => Promise<T>): () => Promise<T> {
 
 export const routes: RouteRecordRaw[] = [
   { path: '/', redirect: '/login' },
+  // The desktop host opens the page as quillmere://app/index.html; that, and any address that
+  // names no view, starts at the root like a fresh start.
+  { path: '/index.html', redirect: '/' },
   { path: '/login', name: 'Login', component: () => import('./LoginView.vue'), meta: { requiresAuth: false } },
   { path: '/search', name: 'Search', component: withKitStyles(() => import('../search/SearchView.vue')), meta: { requiresAuth: true } },
   {
@@ -38,6 +41,7 @@ export const routes: RouteRecordRaw[] = [
     meta: { requiresAuth: true },
   },
   { path: '/settings', name: 'Settings', component: withKitStyles(() => import('../settings/SettingsView.vue')), meta: { requiresAuth: true } },
+  { path: '/:unknown(.*)*', redirect: '/' },
 ]
 
 /** The guard's decision: a route that needs a session, without a token, goes to the login view. */
