@@ -234,6 +234,28 @@ describe('arrow keys through the composable', () => {
     expect(w.selectedRow.value).toBe(9)
   })
 
+  it.each([
+    ['Up with nothing selected', -1, 'up', 94, 85, 9],
+    ['Down back to a selection far above', 4, 'down', 5, 0, 1],
+    ['Down one row past the window', 19, 'down', 20, 11, 2],
+  ] as const)('name search: %s keeps the selected row shown', async (_name, clicked, direction, index, start, page) => {
+    const t = mountWindow()
+    const w = t.win()
+    if (clicked >= 0) {
+      w.start.value = clicked >= 10 ? 10 : 60
+      w.onCurrentRowChange(clicked - w.start.value >= 0 ? clicked - w.start.value : 0)
+      w.globalSelectedIndex.value = clicked
+    }
+    w.navigate(direction)
+    await nextTick()
+    await nextTick()
+    w.onBarScroll(w.barTarget.value.offset)
+    vi.advanceTimersByTime(100)
+    await nextTick()
+    expect([w.globalSelectedIndex.value, w.start.value, t.currentPage.value]).toEqual([index, start, page])
+    expect(w.selectedRow.value).toBe(index - start)
+  })
+
   it('without a bar a move requests the window itself', async () => {
     const t = mountWindow({ total: 8, pageSize: 5 })
     const w = t.win()
@@ -258,6 +280,22 @@ describe('arrow keys through the composable', () => {
     w.onBarScroll(w.barTarget.value.offset)
     vi.advanceTimersByTime(2000)
     expect(t.requests).toEqual([[85, 94]])
+  })
+
+  it('a wrap-around during the end of a drag keeps its window', async () => {
+    const t = mountWindow({ total: 95 })
+    const w = t.win()
+    w.navigate('up')
+    w.onBarScroll(w.barTarget.value.offset)
+    vi.advanceTimersByTime(150)
+    await nextTick()
+    expect(t.requests).toEqual([[85, 94]])
+    w.navigate('down')
+    w.onBarScroll(w.barTarget.value.offset)
+    vi.advanceTimersByTime(3000)
+    await nextTick()
+    expect(t.requests).toEqual([[85, 94], [0, 9]])
+    expect([w.start.value, t.currentPage.value, w.globalSelectedIndex.value, w.selectedRow.value]).toEqual([0, 1, 0, 0])
   })
 
   it('with Page Selection the selection stays among the rows shown and nothing is requested', () => {

@@ -136,7 +136,12 @@ export function useResultWindow(options: UseResultWindowOptions) {
 
   function moveBar(s: number, isIgnored: boolean) {
     if (!isBarShown.value) return
-    if (isIgnored) isIgnoringNextScroll = true
+    if (isIgnored) {
+      // The caller requests this window itself; a drag still winding down must not bring back
+      // the start of its last scroll event afterwards.
+      isIgnoringNextScroll = true
+      lastScrollStart = lastRequestedStart = s
+    }
     barTarget.value = { offset: startToOffset(s, geometry()), seq: barTarget.value.seq + 1 }
   }
 
@@ -281,14 +286,19 @@ export function useResultWindow(options: UseResultWindowOptions) {
         moveBar(outcome.start, true)
         syncSelection()
         break
-      case 'move':
+      case 'move': {
         globalSelectedIndex.value = outcome.globalIndex
         start.value = outcome.start
-        setPageFromStart(outcome.start)
+        // Crossing into a page shows its first row, unless that would hide the row just selected
+        // (a jump to the last row, or back to a selection far from the window).
+        const pageStart = (pageOfStart(outcome.start, pageSize.value) - 1) * pageSize.value
+        const isSnapKeepingSelection = outcome.globalIndex >= pageStart && outcome.globalIndex < pageStart + pageSize.value
+        setPageFromStart(outcome.start, isSnapKeepingSelection)
         if (isBarShown.value) moveBar(outcome.start, false)
         else request(outcome.start)
         syncSelection()
         break
+      }
     }
     return true
   }
