@@ -185,7 +185,7 @@ def secret_in_keyring(name):
 # --- A host started without config.json: start-up, window, commands, secrets, tray ----------
 KEPT = {"kept": "desktop-kept", "keptValue": secrets.token_hex(12)}
 SECRETS = dict(KEPT, name="desktop-probe", value=secrets.token_hex(12))
-plain = Host("plain", {"onLoad": ["files", "unknown", "secrets", "close"], "secrets": SECRETS})
+plain = Host("plain", {"onLoad": ["route", "files", "unknown", "secrets", "close"], "secrets": SECRETS})
 
 
 @case("start without config.json logs the default-config and no-hot-keys lines")
@@ -204,6 +204,13 @@ def _():
     check(wait_until(lambda: sh("xdotool", "getactivewindow")[1] == window), "not the active window")
     check(plain.wait_probe("loaded"), "the embedded page did not load")
     return "geometry " + " ".join(sh("xdotool", "getwindowgeometry", window)[1].split()[-1:])
+
+
+@case("the embedded user interface starts on its login view")
+def _():
+    check(plain.wait_probe("route "), "no answer from the route check")
+    route = plain.probe_lines("route ")[0]
+    check(route == "route /login rendered", route)
 
 
 @case("the page's files are served decompressed, typed by extension, routes answered with index.html")

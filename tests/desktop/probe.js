@@ -10,6 +10,13 @@
   }
 
   const actions = {
+    // Where the user interface settles after start-up, and whether a view rendered there.
+    async route() {
+      const end = Date.now() + 15000;
+      const rendered = () => document.querySelector('main > *') !== null;
+      while (Date.now() < end && !rendered()) await new Promise((done) => setTimeout(done, 100));
+      log('route', location.pathname, rendered() ? 'rendered' : 'empty');
+    },
     async unknown() {
       try {
         await invoke('no_such_command', {});
