@@ -23,8 +23,8 @@ const CODES: Record<string, string> = {
   ArrowRight: 'ArrowRight', PageUp: 'PageUp', PageDown: 'PageDown', ' ': 'Space', '/': 'Slash', '`': 'Backquote',
 }
 // "ctrl+c" -> a key press on a US layout.
-function press(spec: string): KeyboardEvent {
-  const parts = spec.split('+')
+function press(chord: string): KeyboardEvent {
+  const parts = chord.split('+')
   const key = parts.pop()!
   const code = CODES[key] ?? (/^[a-z]$/.test(key) ? `Key${key.toUpperCase()}` : /^[0-9]$/.test(key) ? `Digit${key}` : key)
   return new KeyboardEvent('keydown', {
