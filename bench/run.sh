@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export QUILLMERE_SERVICE_BIN=${QUILLMERE_SERVICE_BIN:-$root/build/quillmere-service}
 status=0
-for bench in bench/service/run.sh bench/ui/firstscreen.sh bench/ui/search.mjs bench/ui/window.mjs \
+for bench in bench/service/run.sh bench/ui/firstscreen.sh bench/ui/search.sh bench/ui/window.mjs \
              bench/ui/export.mjs bench/host/startup.sh; do
   [ -e "$bench" ] || continue
   case "$bench" in *"${BENCH:-}"*) ;; *) continue ;; esac
