@@ -39,7 +39,11 @@ describe('routes and the sign-in guard', () => {
   ])('with a session, %s shows the %s view under the bar', async (path, heading) => {
     await signIn(page, service)
     await page.goto(new URL(path, page.url()).href)
-    await page.getByRole('heading', { name: heading, exact: true }).waitFor()
+    // The Search view is known by its query box; the others by their heading.
+    const landmark = heading === 'Search'
+      ? page.getByRole('textbox', { name: 'Search Content' })
+      : page.getByRole('heading', { name: heading, exact: true })
+    await landmark.waitFor()
     await navBar().waitFor()
     expect(await navBar().evaluate((el) => getComputedStyle(el).zIndex)).toBe('2000')
     expect(await page.getByRole('link', { name: heading, exact: true }).getAttribute('aria-current')).toBe('page')

@@ -55,7 +55,7 @@ describe('inside the desktop host', () => {
   it('navigate-with-params for the route on screen restarts the UI with the parameter', async () => {
     await sendHostEvent(page, 'navigate-with-params', { route: '/search', params: 'L2hvbWUvdQ' })
     await page.waitForEvent('load')
-    await page.getByRole('heading', { name: 'Search', exact: true }).waitFor()
+    await page.getByRole('textbox', { name: 'Search Content' }).waitFor()
     const url = new URL(page.url())
     expect([url.pathname, url.search]).toEqual(['/search', '?L2hvbWUvdQ='])
   })
