@@ -102,6 +102,7 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
   std::vector<Keyed> keyed(n);
   for (std::uint32_t i = 0; i < n; ++i) keyed[i] = {prefix_key(x.folded_name(i)), prefix_key(x.folded_name(i), 8), i};
   x.folded_.shrink_to_fit();
+  x.trigram_filter_ = TrigramFilter::build(x.folded_, x.folded_offset_);
 
   auto name_less = [&x](const Keyed& a, const Keyed& b) {
     if (a.key != b.key) return a.key < b.key;
@@ -216,7 +217,30 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
   x.orders_[static_cast<int>(SortKey::size)] = std::move(by_size);
   x.orders_[static_cast<int>(SortKey::modified)] = std::move(by_modified);
   x.orders_[static_cast<int>(SortKey::ext)] = std::move(by_ext);
+  x.path_rank_ = std::move(rank);
   return index;
+}
+
+bool Index::precedes(SortKey key, std::uint32_t a, std::uint32_t b) const {
+  auto by_rank = [this](std::uint32_t l, std::uint32_t r) { return path_rank_[l] < path_rank_[r]; };
+  switch (key) {
+    case SortKey::name: {
+      if (int c = folded_name(a).compare(folded_name(b))) return c < 0;
+      if (int c = name(a).compare(name(b))) return c < 0;
+      return by_rank(a, b);
+    }
+    case SortKey::full_path:
+      return by_rank(a, b);
+    case SortKey::size:
+      return size(a) != size(b) ? size(a) < size(b) : by_rank(a, b);
+    case SortKey::modified:
+      return modified(a) != modified(b) ? modified(a) < modified(b) : by_rank(a, b);
+    case SortKey::ext: {
+      if (int c = ext(a).compare(ext(b))) return c < 0;
+      return by_rank(a, b);
+    }
+  }
+  return false;
 }
 
 void Index::build_folder_paths() const {

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "index/trigram_filter.h"
+
 namespace quillmere {
 
 enum class SortKey { name, full_path, size, modified, ext };
@@ -95,6 +97,9 @@ class Index {
   const std::vector<std::uint64_t>& searchable_bits() const { return searchable_; }
 
   std::span<const std::uint32_t> order(SortKey key) const { return orders_[static_cast<int>(key)]; }
+  // Whether searchable entry a comes before b in order(key): the same comparison the orders
+  // were sorted with, for putting a few entries in order without walking a whole order.
+  bool precedes(SortKey key, std::uint32_t a, std::uint32_t b) const;
 
   // Arenas for scans over all names at once: names back to back, entry i spanning
   // [offsets[i], offsets[i+1]). A hit must be checked against the entry's end. Raw and folded.
@@ -102,6 +107,8 @@ class Index {
   const std::vector<std::uint32_t>& name_offsets() const { return data_.name_offset; }
   const std::string& folded_arena() const { return folded_; }
   const std::vector<std::uint32_t>& folded_offsets() const { return folded_offset_; }
+  // Which blocks of entries may hold a given text in their folded names.
+  const TrigramFilter& trigram_filter() const { return trigram_filter_; }
 
   const IndexData& data() const { return data_; }
   MatchCache& match_cache() const { return *cache_; }
@@ -114,6 +121,8 @@ class Index {
   std::vector<std::uint32_t> folded_offset_;
   std::vector<std::uint8_t> ext_length_;  // bytes of the extension at the end of the name, 0: none
   std::vector<std::uint32_t> orders_[kSortKeyCount];
+  std::vector<std::uint32_t> path_rank_;  // position of every entry in a depth-first walk by name
+  TrigramFilter trigram_filter_;
   std::vector<std::uint64_t> searchable_;
 
   mutable std::once_flag folder_paths_once_;

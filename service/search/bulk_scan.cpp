@@ -70,12 +70,38 @@ void scan_range(const std::string& arena, const std::vector<std::uint32_t>& offs
 }  // namespace
 
 void scan_arena(const std::string& arena, const std::vector<std::uint32_t>& offsets, const std::string& needle,
-                const HitFilter& accept, std::vector<std::uint64_t>& bits) {
+                const HitFilter& accept, std::vector<std::uint64_t>& bits, const TrigramFilter* filter) {
   if (offsets.size() < 2) return;
   const std::uint32_t n = static_cast<std::uint32_t>(offsets.size() - 1);
-  parallel_blocks(n, [&](std::uint32_t begin, std::uint32_t end) {
-    scan_range(arena, offsets, begin, end, needle, accept, bits);
-  });
+  std::vector<std::uint64_t> blocks;
+  if (!filter || !filter->candidate_blocks(needle, blocks)) {
+    parallel_blocks(n, [&](std::uint32_t begin, std::uint32_t end) {
+      scan_range(arena, offsets, begin, end, needle, accept, bits);
+    });
+    return;
+  }
+  // Only the runs of candidate blocks are read; a pass over few of them stays on this thread.
+  constexpr std::uint32_t kBlock = TrigramFilter::kBlockEntries;
+  auto scan_candidates = [&](std::uint32_t begin, std::uint32_t end) {
+    std::uint32_t b = begin / kBlock;
+    const std::uint32_t last = (end + kBlock - 1) / kBlock;
+    while (b < last) {
+      if (!(blocks[b / 64] >> (b % 64) & 1)) {
+        ++b;
+        continue;
+      }
+      std::uint32_t run_end = b + 1;
+      while (run_end < last && (blocks[run_end / 64] >> (run_end % 64) & 1)) ++run_end;
+      scan_range(arena, offsets, std::max(begin, b * kBlock), std::min(end, run_end * kBlock), needle, accept, bits);
+      b = run_end;
+    }
+  };
+  std::uint64_t candidates = 0;
+  for (std::uint64_t w : blocks) candidates += static_cast<std::uint64_t>(std::popcount(w));
+  if (candidates * kBlock < 65536)
+    scan_candidates(0, n);
+  else
+    parallel_blocks(n, scan_candidates);
 }
 
 

@@ -262,17 +262,18 @@ bool QueryMatcher::narrowed_bits(const TermMatcher& term, const Index& index, st
     if (term.needle().empty() || (flags & ~kCaseAndMarks) != 0) return false;
     if (flags == kCaseAndMarks) {  // the folded arena is exactly the text the term is matched against
       scan_arena(index.folded_arena(), index.folded_offsets(), term.needle(),
-                 [&term](std::string_view text, std::size_t pos) { return term.accepts_hit(text, pos); }, bits);
+                 [&term](std::string_view text, std::size_t pos) { return term.accepts_hit(text, pos); }, bits,
+                 &index.trigram_filter());
       return true;
     }
     std::string loose = text::folded(term.needle(), kCaseAndMarks);
     if (loose.empty()) return false;
-    scan_arena(index.folded_arena(), index.folded_offsets(), loose, any, candidates);
+    scan_arena(index.folded_arena(), index.folded_offsets(), loose, any, candidates, &index.trigram_filter());
   } else if (!term.required_atoms().empty()) {
     const auto& atoms = term.required_atoms();
     std::vector<std::vector<std::uint64_t>> found(atoms.size(), std::vector<std::uint64_t>(bits.size(), 0));
     for (std::size_t k = 0; k < atoms.size(); ++k) {
-      scan_arena(index.folded_arena(), index.folded_offsets(), atoms[k], any, found[k]);
+      scan_arena(index.folded_arena(), index.folded_offsets(), atoms[k], any, found[k], &index.trigram_filter());
       for (std::size_t w = 0; w < bits.size(); ++w) candidates[w] |= found[k][w];
     }
     // With several atoms the prefilter's and/or structure drops more (report.*\.pdf needs both).
@@ -304,7 +305,7 @@ void QueryMatcher::term_bits(const TermMatcher& term, const Index& index, std::v
     std::string loose = text::folded(term.needle(), text::kLower | text::kStripMarks);
     if (!loose.empty()) {
       scan_arena(index.folded_arena(), index.folded_offsets(), loose, [](std::string_view, std::size_t) { return true; },
-                 candidates);
+                 candidates, &index.trigram_filter());
       for (std::uint32_t i = 0; i < index.entry_count(); ++i)
         if (index.flags(i) & EntryFlags::han) candidates[i / 64] |= std::uint64_t{1} << (i % 64);
       confirm(term, index, candidates, bits);

@@ -70,6 +70,49 @@ std::shared_ptr<const MatchSet> compute_matches(const Index& index, const QueryM
   return set;
 }
 
+// The matches at positions first..last (inclusive) of the requested order. Walking the order
+// costs about as far as the window's last match lies in it, (last + 1) * n / count steps; when
+// the matches are so few that the walk would cover much of the index, sorting them is cheaper.
+std::vector<std::uint32_t> window_entries(const Index& index, const MatchSet& matches, SortKey key, bool ascending,
+                                          std::int64_t start, std::int64_t end) {
+  std::vector<std::uint32_t> out;
+  const std::uint64_t first = static_cast<std::uint64_t>(start);
+  const std::uint64_t last = static_cast<std::uint64_t>(end);
+  if (start < 0 || end < start || first >= matches.count) return out;
+  const std::uint64_t count = matches.count;
+  const std::uint64_t n = index.searchable_count();
+  const std::uint64_t walk = std::min<std::uint64_t>(n, (std::min(last, count - 1) + 1) * (n / count + 1));
+  const auto& bits = matches.bits;
+  if (count * static_cast<std::uint64_t>(std::bit_width(count)) * 8 < walk) {
+    std::vector<std::uint32_t> found;
+    found.reserve(count);
+    for (std::size_t w = 0; w < bits.size(); ++w)
+      for (std::uint64_t word = bits[w]; word; word &= word - 1)
+        found.push_back(static_cast<std::uint32_t>(w * 64 + std::countr_zero(word)));
+    std::sort(found.begin(), found.end(),
+              [&index, key](std::uint32_t a, std::uint32_t b) { return index.precedes(key, a, b); });
+    if (!ascending) std::reverse(found.begin(), found.end());
+    auto from = found.begin() + static_cast<std::ptrdiff_t>(first);
+    auto to = found.begin() + static_cast<std::ptrdiff_t>(std::min(last + 1, count));
+    return {from, to};
+  }
+  std::span<const std::uint32_t> order = index.order(key);
+  std::uint64_t seen = 0;
+  auto visit = [&](std::uint32_t i) {
+    if (!(bits[i / 64] >> (i % 64) & 1)) return true;
+    if (seen >= first) out.push_back(i);
+    return ++seen <= last;
+  };
+  if (ascending) {
+    for (std::size_t k = 0; k < order.size() && visit(order[k]); ++k) {
+    }
+  } else {
+    for (std::size_t k = order.size(); k > 0 && visit(order[k - 1]); --k) {
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 SearchOutcome run_search(const Index& index, const json& body) {
@@ -121,25 +164,8 @@ SearchOutcome run_search(const Index& index, const json& body) {
   }
 
   json data = json::array();
-  const std::uint64_t first = static_cast<std::uint64_t>(c.start);
-  const std::uint64_t last = static_cast<std::uint64_t>(c.end);
-  if (first <= last && first < matches->count) {
-    std::span<const std::uint32_t> order = index.order(c.sort_by);
-    const auto& bits = matches->bits;
-    std::uint64_t seen = 0;
-    auto visit = [&](std::uint32_t i) {
-      if (!(bits[i / 64] >> (i % 64) & 1)) return true;
-      if (seen >= first) data.push_back(file_entry(index, i));
-      return ++seen <= last;
-    };
-    if (c.sort_asc) {
-      for (std::size_t k = 0; k < order.size() && visit(order[k]); ++k) {
-      }
-    } else {
-      for (std::size_t k = order.size(); k > 0 && visit(order[k - 1]); --k) {
-      }
-    }
-  }
+  for (std::uint32_t i : window_entries(index, *matches, c.sort_by, c.sort_asc, c.start, c.end))
+    data.push_back(file_entry(index, i));
   return {200, json{{"total", matches->count}, {"data", std::move(data)}}};
 }
 

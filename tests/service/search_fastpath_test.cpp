@@ -1,6 +1,7 @@
-// The bulk matching pass (substring scans over all names at once, split between threads, regex
-// prefilter) must agree entry for entry with matching each entry on its own, on an index large
-// enough to be split.
+// The fast paths must agree with the plain ones on an index large enough to use them: the bulk
+// matching pass (substring scans over all names at once, narrowed by the trigram filter, split
+// between threads, regex prefilter) with matching each entry on its own, and a page sorted
+// directly from a few matches with the same page read off the precomputed order.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include "index/scanner.h"
 #include "search/matcher.h"
+#include "search/search.h"
 
 namespace quillmere {
 namespace {
@@ -36,6 +38,7 @@ std::shared_ptr<const Index> generated_index() {
 struct FastPathCase {
   const char* expression;
   MatchOptions options;
+  bool absent = false;  // no entry holds it
 };
 
 MatchOptions with(MatchMode mode, bool case_sensitive, WildcardParam w = {}, bool pinyin = false,
@@ -74,6 +77,14 @@ TEST(SearchFastPathTest, BulkPassAgreesWithEntryByEntryMatching) {
       {"report.*\\.pdf$", with(re, true)},
       {"(notes|data)[0-9]+\\.md", with(re, false)},
       {"^s", with(re, false)},
+      // Rare and absent texts: the trigram filter rules out most blocks.
+      {"report7777", with(wc, false)},
+      {"Report777", with(wc, true)},
+      {"qzxj", with(wc, false), /*absent=*/true},
+      {"data1234<or>notes4321", with(wc, false)},
+      {"résumé-data7", with(wc, false, {.match_diacritics = true})},
+      {"md", with(wc, false)},
+      {"photo1\\d*\\.txt", with(re, false)},
   };
   for (const FastPathCase& c : cases) {
     SCOPED_TRACE(c.expression);
@@ -93,7 +104,57 @@ TEST(SearchFastPathTest, BulkPassAgreesWithEntryByEntryMatching) {
       matches += one;
     }
     EXPECT_EQ(mismatches, 0u);
-    EXPECT_GT(matches, 0u);
+    EXPECT_EQ(matches == 0, c.absent);
+  }
+}
+
+TEST(SearchFastPathTest, PrecedesAgreesWithEveryOrder) {
+  auto index = generated_index();
+  for (SortKey key : {SortKey::name, SortKey::full_path, SortKey::size, SortKey::modified, SortKey::ext}) {
+    SCOPED_TRACE(static_cast<int>(key));
+    auto order = index->order(key);
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k + 1 < order.size(); ++k)
+      wrong += !index->precedes(key, order[k], order[k + 1]) || index->precedes(key, order[k + 1], order[k]);
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// Pages of a query with few matches (sorted directly) and of one with many (read off the order)
+// against the matches filtered from the order, for every key, both directions and several windows.
+TEST(SearchFastPathTest, PagesOfFewAndManyMatchesFollowTheOrder) {
+  auto index = generated_index();
+  const std::string names[] = {"name", "full_path", "size", "modified", "ext"};  // by SortKey
+  for (const char* query : {"report777", "notes"}) {
+    QueryMatcher matcher;
+    ExprParse parsed = parse_expression(query);
+    ASSERT_FALSE(matcher.compile(*parsed.expr, with(MatchMode::wildcard, false), "search_content"));
+    MatchScratch scratch;
+    for (SortKey key : {SortKey::name, SortKey::full_path, SortKey::size, SortKey::modified, SortKey::ext}) {
+      std::vector<std::string> expected;
+      for (std::uint32_t i : index->order(key))
+        if (matcher.matches(*index, i, scratch)) expected.push_back(index->full_path(i));
+      ASSERT_GT(expected.size(), 3u);
+      for (bool ascending : {true, false}) {
+        std::vector<std::string> all = expected;
+        if (!ascending) std::reverse(all.begin(), all.end());
+        const std::pair<std::size_t, std::size_t> windows[] = {{0, 9}, {2, 4}, {all.size() - 2, all.size() + 5}};
+        for (auto [start, end] : windows) {
+          SCOPED_TRACE(std::string(query) + " " + names[static_cast<int>(key)] + (ascending ? " asc " : " desc ") +
+                       std::to_string(start));
+          nlohmann::json body = {{"search_content", query}, {"sort_by", names[static_cast<int>(key)]},
+                                 {"sort_asc", ascending}, {"start", start}, {"end", end}};
+          SearchOutcome outcome = run_search(*index, body);
+          ASSERT_EQ(outcome.status, 200) << outcome.body.dump();
+          EXPECT_EQ(outcome.body["total"], all.size());
+          std::vector<std::string> got;
+          for (const auto& row : outcome.body["data"]) got.push_back(row["full_path"]);
+          std::vector<std::string> want(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                        all.begin() + static_cast<std::ptrdiff_t>(std::min(end + 1, all.size())));
+          EXPECT_EQ(got, want);
+        }
+      }
+    }
   }
 }
 
