@@ -83,7 +83,7 @@ echo '{"search_content": "qqqxv", "start": 0, "end": 0}' >"$work/empty.json"  # 
 client=$build/quillmere-bench-client
 if [ ! -x "$client" ]; then  # not built by CMake yet: build it here
   client=$work/quillmere-bench-client
-  c++ -O2 -std=c++20 -o "$client" "$root/bench/service/search_client.cpp"
+  c++ -O2 -std=c++20 -static -o "$client" "$root/bench/service/search_client.cpp"
 fi
 search_cmd() { echo "$client $port $token $work/$1.json"; }
 total_of() { curl -fsS -H "Authorization: $token" -H 'Content-Type: application/json' -d "@$work/$1.json" "$base/api/search" \
