@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "index/match_cache.h"
 #include "index/text_fold.h"
@@ -50,6 +51,40 @@ void in_parallel(A&& a, B&& b) {
   t.join();
 }
 
+// The entries of `in` stably sorted by key_of(entry): a least-significant-digit radix sort in
+// 16-bit digits, skipping the digits all keys share (the high digits of sizes and times).
+template <typename KeyOf>
+std::vector<std::uint32_t> stable_sorted_by_key(const std::vector<std::uint32_t>& in, KeyOf key_of) {
+  const std::size_t n = in.size();
+  std::vector<std::uint64_t> keys(n), keys_out(n);
+  std::vector<std::uint32_t> entries(in), entries_out(n);
+  for (std::size_t k = 0; k < n; ++k) keys[k] = key_of(in[k]);
+  std::vector<std::uint32_t> count(1 << 16);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::uint64_t key : keys) ++count[(key >> shift) & 0xFFFF];
+    if (n == 0 || count[(keys[0] >> shift) & 0xFFFF] == n) continue;  // every key has this digit
+    std::uint32_t sum = 0;
+    for (auto& c : count) sum += std::exchange(c, sum);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint32_t slot = count[(keys[k] >> shift) & 0xFFFF]++;
+      keys_out[slot] = keys[k];
+      entries_out[slot] = entries[k];
+    }
+    keys.swap(keys_out);
+    entries.swap(entries_out);
+  }
+  return entries;
+}
+
+// The first 8 bytes of s from `from` as a big-endian number, zero-padded: comparing keys compares
+// those bytes as unsigned characters, as string comparison does.
+std::uint64_t prefix_key(std::string_view s, std::size_t from = 0) {
+  std::uint64_t key = 0;
+  for (std::size_t k = from; k < from + 8; ++k) key = (key << 8) | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
+  return key;
+}
+
 }  // namespace
 
 std::shared_ptr<const Index> Index::build(IndexData data) {
@@ -89,12 +124,6 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
 
   // Sorting works on (8-byte key, entry) pairs: the key is the first bytes of the text in
   // big-endian order, so most comparisons never touch the arena.
-  auto prefix_key = [](std::string_view s, std::size_t from = 0) {
-    std::uint64_t key = 0;
-    for (std::size_t k = from; k < from + 8; ++k)
-      key = (key << 8) | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
-    return key;
-  };
   struct Keyed {
     std::uint64_t key, key2;  // bytes 0-7 and 8-15 of the folded name
     std::uint32_t entry;
@@ -169,46 +198,31 @@ std::shared_ptr<const Index> Index::build(IndexData data) {
     a = b;
   }
 
-  // Size, modified and extension: sorted by (value, full path rank).
-  struct Ranked {
-    std::int64_t key;
-    std::uint32_t rank;
-    std::uint32_t entry;
-    bool operator<(const Ranked& o) const { return key != o.key ? key < o.key : rank < o.rank; }
-  };
-  auto sorted_by = [&](auto key_of) {
-    std::vector<Ranked> r;
-    r.reserve(by_path.size());
-    for (std::uint32_t i : by_path) r.push_back({key_of(i), rank[i], i});
-    std::sort(r.begin(), r.end());
-    return r;
-  };
-  auto entries_of = [](const std::vector<Ranked>& r) {
-    std::vector<std::uint32_t> out(r.size());
-    for (std::size_t k = 0; k < r.size(); ++k) out[k] = r[k].entry;
-    return out;
-  };
+  // Size, modified and extension: sorted by (value, full path rank). A stable sort of by_path
+  // (already in rank order) by the value alone gives exactly that.
   std::vector<std::uint32_t> by_size, by_modified, by_ext;
+  auto signed_key = [](std::int64_t v) { return static_cast<std::uint64_t>(v) ^ 0x8000000000000000ull; };
   in_parallel(
       [&] {
-        by_size = entries_of(sorted_by([&x](std::uint32_t i) { return x.data_.size[i]; }));
-        // Extensions: the first 8 bytes decide (as a signed key that keeps their order); a run of
-        // equal keys with a longer extension in it is put in full order, stably.
-        std::vector<Ranked> r = sorted_by([&](std::uint32_t i) {
-          return static_cast<std::int64_t>(prefix_key(x.ext(i)) ^ 0x8000000000000000ull);
-        });
-        by_ext = entries_of(r);
-        for (std::size_t a = 0; a < r.size();) {
+        by_size = stable_sorted_by_key(by_path, [&](std::uint32_t i) { return signed_key(x.data_.size[i]); });
+        // Extensions: the first 8 bytes decide; a run of equal keys with a longer extension in it
+        // is put in full order, stably.
+        auto ext_key = [&](std::uint32_t i) { return prefix_key(x.ext(i)); };
+        by_ext = stable_sorted_by_key(by_path, ext_key);
+        for (std::size_t a = 0; a < by_ext.size();) {
           std::size_t b = a + 1;
-          bool longer = x.ext(r[a].entry).size() > 8;
-          while (b < r.size() && r[b].key == r[a].key) longer |= x.ext(r[b++].entry).size() > 8;
+          const std::uint64_t key = ext_key(by_ext[a]);
+          bool longer = x.ext(by_ext[a]).size() > 8;
+          while (b < by_ext.size() && ext_key(by_ext[b]) == key) longer |= x.ext(by_ext[b++]).size() > 8;
           if (longer)
             std::stable_sort(by_ext.begin() + a, by_ext.begin() + b,
                              [&x](std::uint32_t l, std::uint32_t r) { return x.ext(l) < x.ext(r); });
           a = b;
         }
       },
-      [&] { by_modified = entries_of(sorted_by([&x](std::uint32_t i) { return x.data_.modified[i]; })); });
+      [&] {
+        by_modified = stable_sorted_by_key(by_path, [&](std::uint32_t i) { return signed_key(x.data_.modified[i]); });
+      });
   x.searchable_.assign((n + 63) / 64, 0);
   for (std::uint32_t i = 0; i < n; ++i)
     if (!(x.data_.flags[i] & EntryFlags::root)) x.searchable_[i / 64] |= std::uint64_t{1} << (i % 64);

@@ -132,10 +132,12 @@ void IndexUpdater::reset_watches() {
 
 void IndexUpdater::add_watch(const std::string& path) {
   if (inotify_fd_ < 0) return;
-  std::lock_guard lock(watch_mutex_);  // the first walk runs on several threads
+  // The first walk runs on several threads: the kernel call needs no lock of ours, the table does.
   int wd = ::inotify_add_watch(inotify_fd_, path.c_str(), kWatchMask);
+  const int error = wd < 0 ? errno : 0;
+  std::lock_guard lock(watch_mutex_);
   if (wd < 0) {
-    if (errno == ENOSPC && !watches_exhausted_) {
+    if (error == ENOSPC && !watches_exhausted_) {
       watches_exhausted_ = true;
       log_("index: the inotify watch limit (fs.inotify.max_user_watches) is reached; folders without a watch "
            "are refreshed by a full rescan every 5 minutes");

@@ -39,25 +39,31 @@ struct Walker {
       ::close(fd);
       return;
     }
-    std::vector<std::pair<std::string, EntryStat>> listing;
+    // Files are added as they are read; subfolders are walked once the listing is done.
+    std::vector<std::pair<std::string, EntryStat>> folders;
     while (dirent* e = ::readdir(dir)) {
       const char* name = e->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       EntryStat st = stat_at(fd, name);
-      if (st.ok) listing.emplace_back(name, st);
+      if (!st.ok) continue;
+      if (st.folder) {
+        folders.emplace_back(name, st);
+      } else {
+        data.add(name, entry, st.size, st.modified, false);
+        if (hooks.on_entry) hooks.on_entry(data.count());
+      }
     }
-    for (auto& [name, st] : listing) {
+    for (auto& [name, st] : folders) {
       int child = -1;
-      if (st.folder && (st.device != device || depth < kMaxOpenDepth)) {
+      if (st.device != device || depth < kMaxOpenDepth) {
         child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child >= 0 && st.device != device && is_pseudo_file_system(child)) {
           ::close(child);
           continue;  // a pseudo file system is left out altogether
         }
       }
-      std::uint32_t id = data.add(name, entry, st.size, st.modified, st.folder);
+      std::uint32_t id = data.add(name, entry, st.size, st.modified, true);
       if (hooks.on_entry) hooks.on_entry(data.count());
-      if (!st.folder) continue;
       std::size_t length = path.size();
       if (path.back() != '/') path += '/';
       path += name;
@@ -88,6 +94,19 @@ struct Walker {
     }
   }
 };
+
+// Appends a part walked on its own (entry numbers from 0, its top folders' parent kPartRoot) to
+// data, whose entry root_id is the parent of those top folders.
+void append_part(IndexData& data, const IndexData& part, std::uint32_t root_id) {
+  const std::uint32_t offset = data.count();
+  const std::uint32_t name_base = static_cast<std::uint32_t>(data.names.size());
+  data.names.append(part.names);
+  for (std::uint32_t j = 1; j < part.name_offset.size(); ++j) data.name_offset.push_back(name_base + part.name_offset[j]);
+  for (std::uint32_t p : part.parent) data.parent.push_back(p == kPartRoot ? root_id : p + offset);
+  data.size.insert(data.size.end(), part.size.begin(), part.size.end());
+  data.modified.insert(data.modified.end(), part.modified.begin(), part.modified.end());
+  data.flags.insert(data.flags.end(), part.flags.begin(), part.flags.end());
+}
 
 }  // namespace
 
@@ -207,11 +226,7 @@ bool scan_root(IndexData& data, const std::string& root, const ScanHooks& hooks)
   for (auto& t : pool) t.join();
 
   for (IndexData& part : parts) {
-    const std::uint32_t offset = data.count();
-    for (std::uint32_t j = 0; j < part.count(); ++j) {
-      std::uint32_t p = part.parent[j] == kPartRoot ? root_id : part.parent[j] + offset;
-      data.add(part.name(j), p, part.size[j], part.modified[j], part.flags[j] & EntryFlags::folder);
-    }
+    append_part(data, part, root_id);
     part = IndexData();
   }
   return true;
