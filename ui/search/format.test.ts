@@ -82,6 +82,12 @@ describe('date texts', () => {
   ])('formatDate in %s', (locale, text) => {
     expect(formatDate(133541032230000000, locale)).toBe(text)
   })
+
+  it.each([undefined, 'en-US', 'zh-CN', 'de-DE'])('formatDate in %s is the text of toLocaleString, formatter reused or not', (locale) => {
+    for (const ticks of [133541032230000000, dateToFileTime(new Date('1999-12-31T23:59:59Z')), 'not a number']) {
+      expect(formatDate(ticks, locale)).toBe(fileTimeToDate(ticks).toLocaleString(locale))
+    }
+  })
 })
 
 describe('extensionOf', () => {

@@ -52,12 +52,21 @@ export function formatSize(bytes: number): string {
   return `${(bytes / GB).toFixed(2)} GB`
 }
 
+// Date.toLocaleString builds a formatter on every call; a table of rows reuses one per locale.
+const DATE_TIME_PARTS: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric' }
+const formatters = new Map<string, Intl.DateTimeFormat>()
+
 /**
  * The date-time in the web view's local form for its language, or for `locale`
- * when given.
+ * when given (the text of `Date.toLocaleString`).
  */
 export function formatDate(ticks: FileTimeTicks, locale?: string): string {
-  return fileTimeToDate(ticks).toLocaleString(locale)
+  const date = fileTimeToDate(ticks)
+  if (Number.isNaN(date.getTime())) return date.toLocaleString(locale)
+  const key = locale ?? ''
+  let formatter = formatters.get(key)
+  if (formatter === undefined) formatters.set(key, (formatter = new Intl.DateTimeFormat(locale, DATE_TIME_PARTS)))
+  return formatter.format(date)
 }
 
 /** Local time as year/month/day hour:minute:second without leading zeros: "2024/3/5 9:7:3". */

@@ -63,7 +63,8 @@ describe('icon batches', () => {
       ['http://svc/api/icons_vec', 'local', 'tok', 'application/json', { paths: ['/1', '/2', '/3'], size: 32 }],
       ['http://svc/api/icons_vec', 'nas', 'tok', 'application/json', { paths: ['/4'], size: 32 }],
     ])
-    expect(rows.map((r) => r.icon)).toEqual(['blob:icon-0', null, 'blob:icon-2', 'blob:icon-1'])
+    // the same image (data and format) from either server shares one address
+    expect(rows.map((r) => r.icon)).toEqual(['blob:icon-0', null, 'blob:icon-0', 'blob:icon-1'])
   })
 
   it.each([
@@ -88,15 +89,22 @@ describe('icon batches', () => {
 })
 
 describe('IconRegistry', () => {
-  it('releases every address it made, once', async () => {
-    const { client } = serviceAnswering({ local: () => Response.json({ icons: [{ status: 'success', data: PNG }, { status: 'success', data: PNG }] }) })
+  it('makes one address per distinct image across pages and releases each once', async () => {
+    const OTHER = btoa('other png')
+    const { client } = serviceAnswering({ local: () => Response.json({ icons: [{ status: 'success', data: PNG }, { status: 'success', data: OTHER }] }) })
     const { registry, revoked } = countingRegistry()
-    await applyIcons(client, [row('local', '/1'), row('local', '/2')], true, registry)
-    await applyIcons(client, [row('local', '/3'), row('local', '/4')], true, registry)
-    expect(registry.size).toBe(4)
+    const first = [row('local', '/1'), row('local', '/2')]
+    const second = [row('local', '/3'), row('local', '/4')]
+    await applyIcons(client, first, true, registry)
+    await applyIcons(client, second, true, registry)
+    expect([...first, ...second].map((r) => r.icon)).toEqual(['blob:icon-0', 'blob:icon-1', 'blob:icon-0', 'blob:icon-1'])
+    expect(registry.size).toBe(2)
     registry.releaseAll()
     registry.releaseAll()
-    expect(revoked).toEqual(['blob:icon-0', 'blob:icon-1', 'blob:icon-2', 'blob:icon-3'])
+    expect(revoked).toEqual(['blob:icon-0', 'blob:icon-1'])
     expect(registry.size).toBe(0)
+    // after the release an image gets a new address
+    await applyIcons(client, first, true, registry)
+    expect(first.map((r) => r.icon)).toEqual(['blob:icon-2', 'blob:icon-3'])
   })
 })

@@ -5,9 +5,10 @@
  *   await applyIcons(client, rows, form.load_icons, registry)
  *   onUnmounted(() => registry.releaseAll())
  *
- * Every image becomes a local object address kept in the registry; addresses made for earlier
- * pages stay valid until the registry is released (when the view closes). Icon failures never
- * reach the user: a row without an icon shows its folder or document symbol.
+ * Every distinct image becomes one local object address kept in the registry: rows (and later
+ * pages) showing the same image share it, so the page decodes each image once. Addresses stay
+ * valid until the registry is released (when the view closes). Icon failures never reach the
+ * user: a row without an icon shows its folder or document symbol.
  */
 import type { ServiceClient } from '../shell/serviceClient'
 import type { FileEntry } from './searchModel'
@@ -17,6 +18,8 @@ export const ICON_SIZE = 32
 /** The object addresses a view created for icons, released together. */
 export class IconRegistry {
   private readonly urls = new Set<string>()
+  /** Address of each encoded image already seen, by format and data. */
+  private readonly byImage = new Map<string, string>()
 
   constructor(
     private readonly createUrl: (blob: Blob) => string = (blob) => URL.createObjectURL(blob),
@@ -30,6 +33,17 @@ export class IconRegistry {
     return url
   }
 
+  /** The address of a base64 image, made once per distinct image. */
+  addEncoded(data: string, format: string): string {
+    const key = `${format}\n${data}`
+    let url = this.byImage.get(key)
+    if (url === undefined) {
+      url = this.add(base64ToBlob(data, format))
+      this.byImage.set(key, url)
+    }
+    return url
+  }
+
   get size(): number {
     return this.urls.size
   }
@@ -37,6 +51,7 @@ export class IconRegistry {
   releaseAll(): void {
     for (const url of this.urls) this.revokeUrl(url)
     this.urls.clear()
+    this.byImage.clear()
   }
 }
 
@@ -70,7 +85,7 @@ async function fetchBatch(client: ServiceClient, server: string, paths: string[]
     if (i >= paths.length || icon?.status !== 'success' || typeof icon.data !== 'string') return
     try {
       const format = typeof icon.format === 'string' && icon.format !== '' ? icon.format : 'png'
-      found.set(paths[i], registry.add(base64ToBlob(icon.data, format)))
+      found.set(paths[i], registry.addEncoded(icon.data, format))
     } catch (err) {
       console.error('Failed to convert base64 to blob:', err)
     }
