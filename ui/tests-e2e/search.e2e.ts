@@ -4,7 +4,9 @@ import { appUrl, signIn, toasts, useAppFixture, type RunningService } from './su
 import { captureRequests, eventually, generatedTree, type SentRequest } from './searchSupport'
 
 const REPORTS = 25
-const app = useAppFixture({ service: { tree: generatedTree(REPORTS) } })
+// A name too long for its column: its cell shows the whole name in a tooltip.
+const LONG_NAME = `${'a-rather-long-file-name-'.repeat(4)}end.txt`
+const app = useAppFixture({ service: { tree: { ...generatedTree(REPORTS), [`notes/${LONG_NAME}`]: 'x' } } })
 let page: Page
 let service: RunningService
 beforeEach(() => {
@@ -12,7 +14,7 @@ beforeEach(() => {
 })
 
 const queryBox = () => page.getByRole('textbox', { name: 'Search Content' })
-const bodyRows = () => page.locator('.results-table .el-table__body tr.el-table__row')
+const bodyRows = () => page.locator('.results-table tbody tr.result-row')
 const totalText = () => page.locator('.search-footer .total')
 const searchBodies = (sent: SentRequest[]) => sent.map((r) => r.body as Record<string, unknown>)
 const lastBody = (sent: SentRequest[]) => searchBodies(sent).at(-1) ?? {}
@@ -75,6 +77,7 @@ describe('searching', () => {
       await eventually(() => bodyRows().first().innerText(), (text) => text.includes(ascending ? 'report-000' : 'report-024'), page)
     }
     expect(await sizeHeader.getAttribute('class')).toContain('ascending')
+    expect(await sizeHeader.getAttribute('aria-sort')).toBe('ascending')
     expect(await page.evaluate(() => [localStorage.getItem('sortByPref'), localStorage.getItem('sortAscPref')])).toEqual(['size', 'true'])
   })
 
@@ -107,6 +110,23 @@ describe('searching', () => {
     await up.click()
     expect(await path.inputValue()).toBe(`${service.root}/docs/`)
     await waitForTotal(REPORTS)
+  })
+})
+
+describe('the results table', () => {
+  it('shows the whole text of a cut cell in a tooltip while it is hovered, and none for a cell that fits', async () => {
+    await signIn(page, service)
+    await queryBox().fill('a-rather-long')
+    await waitForRows(1)
+    const cells = bodyRows().first().locator('td')
+    const tooltip = page.locator('.results-tooltip')
+    await cells.nth(0).hover()
+    await tooltip.filter({ hasText: LONG_NAME }).waitFor()
+    // the server cell ("local") fits: the tooltip goes and does not come back for it
+    await cells.nth(1).hover()
+    await tooltip.waitFor({ state: 'hidden' })
+    await cells.nth(0).hover()
+    await tooltip.filter({ hasText: LONG_NAME }).waitFor()
   })
 })
 
@@ -187,7 +207,7 @@ describe('a service that answers badly', () => {
     [
       'rows missing optional fields',
       { status: 200, body: JSON.stringify({ total: 1, data: [{ name: 'bare', server_name: 'local', full_path: '/bare', folder: false }] }), contentType: 'application/json' },
-      async (p) => void (await p.locator('.results-table .el-table__row').filter({ hasText: 'bare' }).waitFor()),
+      async (p) => void (await p.locator('.results-table tr.result-row').filter({ hasText: 'bare' }).waitFor()),
     ],
   ]
 

@@ -15,7 +15,7 @@ beforeEach(() => {
 })
 
 const queryBox = () => page.getByRole('textbox', { name: 'Search Content' })
-const row = (name: string) => page.locator('.results-table .el-table__body tr.el-table__row').filter({ hasText: name })
+const row = (name: string) => page.locator('.results-table tbody tr.result-row').filter({ hasText: name })
 const menu = () => page.getByRole('menu')
 const menuItem = (label: string) => menu().getByRole('menuitem', { name: label, exact: true })
 const menuLabels = () => menu().getByRole('menuitem').allInnerTexts()

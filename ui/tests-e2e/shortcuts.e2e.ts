@@ -11,9 +11,9 @@ beforeEach(() => {
   ;({ page, service } = app)
 })
 
-const rowNames = () => page.locator('.el-table__body tr.el-table__row .name-text').allTextContents()
+const rowNames = () => page.locator('.results-table tr.result-row .name-text').allTextContents()
 const currentRowName = async () => {
-  const current = page.locator('.el-table__body tr.current-row .name-text')
+  const current = page.locator('.results-table tr.current-row .name-text')
   return (await current.count()) === 0 ? null : current.first().textContent()
 }
 const activePage = async () => (await page.locator('.el-pager li.is-active').textContent())?.trim()
@@ -39,7 +39,7 @@ describe('keys of the Search view', () => {
 
   it('Alt+/ puts the focus in the query box with its text selected', async () => {
     await searchPages()
-    await page.locator('.el-table__body tr.el-table__row').first().click()
+    await page.locator('.results-table tr.result-row').first().click()
     await page.keyboard.press('Alt+Slash')
     const focus = await page.evaluate(() => {
       const el = document.activeElement as HTMLInputElement

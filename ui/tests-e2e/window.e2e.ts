@@ -15,10 +15,10 @@ beforeEach(() => {
 })
 
 const SORTED_BY_NAME = { sortByPref: 'name', sortAscPref: 'true', pageSizePref: '10' }
-const rowNames = () => page.locator('.el-table__body tr.el-table__row .name-text').allTextContents()
+const rowNames = () => page.locator('.results-table tr.result-row .name-text').allTextContents()
 const firstRow = async () => (await rowNames())[0]
 const currentRowName = async () => {
-  const current = page.locator('.el-table__body tr.current-row .name-text')
+  const current = page.locator('.results-table tr.current-row .name-text')
   return (await current.count()) === 0 ? null : current.first().textContent()
 }
 const activePage = async () => (await page.locator('.el-pager li.is-active').textContent())?.trim()
@@ -38,7 +38,7 @@ async function searchItems(extraStorage: Record<string, string> = {}) {
 /** Turns the wheel over the table and tells whether the page was kept from scrolling. */
 async function wheelOverTable(deltaY: number): Promise<boolean> {
   return page.evaluate((dy) => {
-    const target = document.querySelector('.el-table__body-wrapper') ?? document.querySelector('.el-table')!
+    const target = document.querySelector('.results-table .results-scroller')!
     const event = new WheelEvent('wheel', { deltaY: dy, bubbles: true, cancelable: true })
     target.dispatchEvent(event)
     return event.defaultPrevented
@@ -78,11 +78,11 @@ describe('the wheel', () => {
 
   it('a clicked row scrolled away and back is selected again', async () => {
     await searchItems()
-    await page.locator('.el-table__body tr.el-table__row').nth(2).click()
+    await page.locator('.results-table tr.result-row').nth(2).click()
     expect(await currentRowName()).toBe(item(2))
     await wheelOverTable(100)
     await expect.poll(firstRow).toBe(item(3))
-    expect(await page.locator('.el-table__body tr.current-row').count()).toBe(0)
+    expect(await page.locator('.results-table tr.current-row').count()).toBe(0)
     await wheelOverTable(-100)
     await expect.poll(firstRow).toBe(item(0))
     await expect.poll(currentRowName).toBe(item(2))
@@ -104,9 +104,35 @@ describe('arrow keys', () => {
 
   it('with Page Selection on, Down on the last shown row selects the first shown row', async () => {
     await searchItems({ pageSelection: 'true' })
-    await page.locator('.el-table__body tr.el-table__row').nth(9).click()
+    await page.locator('.results-table tr.result-row').nth(9).click()
     await page.keyboard.press('ArrowDown')
     await expect.poll(currentRowName).toBe(item(0))
     expect(await firstRow()).toBe(item(0))
+  })
+})
+
+describe('a page larger than the window', () => {
+  const isInWindow = (name: string) =>
+    page.locator('.results-table tr.result-row').filter({ hasText: name }).evaluate((tr) => {
+      const row = tr.getBoundingClientRect()
+      return row.top >= 0 && row.bottom <= window.innerHeight
+    })
+  const scrollTo = (y: 'top' | 'bottom') => page.evaluate((where) => window.scrollTo(0, where === 'top' ? 0 : document.documentElement.scrollHeight), y)
+
+  it('renders the rows in the window; scrolling and the arrow keys bring the others', async () => {
+    await search('item-', { pageSizePref: '100' })
+    await expect.poll(() => page.locator('.results-table table').getAttribute('aria-rowcount')).toBe('96')
+    await expect.poll(firstRow).toBe(item(0))
+    expect((await rowNames()).length).toBeLessThan(95)
+    await scrollTo('bottom')
+    await expect.poll(async () => (await rowNames()).at(-1)).toBe(item(94))
+    expect(await isInWindow(item(94))).toBe(true)
+    await scrollTo('top')
+    await expect.poll(firstRow).toBe(item(0))
+    // Up with nothing selected selects the last row, which scrolls into the window
+    await page.keyboard.press('ArrowUp')
+    await expect.poll(currentRowName).toBe(item(94))
+    expect(await isInWindow(item(94))).toBe(true)
+    expect(await page.locator('.results-table tr.current-row').getAttribute('aria-rowindex')).toBe('96')
   })
 })
