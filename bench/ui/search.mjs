@@ -6,12 +6,18 @@
 //   - keystroke to rows painted: a scripted typing run (one key every --delay ms) into the query
 //     box; for each key press, the time until the table has been painted with the answer to that
 //     text or a later one (the throttle may fold a keystroke into the next request), p50 and p95;
-//   - next to it, the service's own time for the same request bodies, posted again from node one
-//     after another (HTTP round trip on loopback, p50 and p95), and the in-page request time;
+//   - next to it, the service's own time for the same requests: each search body and icon batch
+//     the page sent, posted again from node one after another (HTTP round trip on loopback); per
+//     key press the service's time is that of the search that answered it plus its icon batch,
+//     and the UI's share is what remains of the key press's time (also given: the time with no
+//     request of the page in flight, which leaves out waits on the service and the network);
 //   - the time to render a 1000-row page: from the answer's arrival to the rows painted, icons off
-//     (the table alone) and on (with the icon batch), median of several queries.
-// "Painted" is two animation frames after the table's body changed.
-// Usage: node bench/ui/search.mjs --service BIN --tree DIR [--delay MS]
+//     (the table alone) and on (with the icon batch, whose time in the page is shown apart),
+//     median of several queries.
+// "Painted" is two animation frames after the table's body changed (rows, their text or their
+// attributes such as an icon's address). A key press whose answers leave the body as it was
+// (the same rows again, or no rows after no rows) paints nothing and is counted apart.
+// Usage: node bench/ui/search.mjs --service BIN --tree DIR [--delay MS] [--dist DIR] [--render-only]
 import { createRequire } from 'node:module'
 import { createServer } from 'node:http'
 import { spawn } from 'node:child_process'
@@ -22,7 +28,6 @@ import { fileURLToPath } from 'node:url'
 import { randomBytes } from 'node:crypto'
 
 const root = fileURLToPath(new URL('../..', import.meta.url))
-const dist = join(root, 'ui/dist')
 const require = createRequire(join(root, 'ui/package.json'))
 const { chromium } = require('playwright-core')
 
@@ -33,6 +38,7 @@ const arg = (name, fallback) => {
 const SERVICE = arg('service')
 const TREE = arg('tree')
 const DELAY = Number(arg('delay', 120))
+const dist = arg('dist', join(root, 'ui/dist'))
 const TYPED = ['report', 'budget chart', 'zanzibarite', 'house_index', '报告']
 const RENDER_QUERIES = ['report', 'budget', 'chart', 'house', 'memo', 'notes', 'plan']
 
@@ -83,6 +89,11 @@ async function startService(work) {
   return { url, token, child, ready: /index ready: .*/.exec(output)?.[0] ?? '' }
 }
 
+async function postIcons(url, batch) {
+  const response = await fetch(`${url}/api/icons_vec`, { method: 'POST', headers: batch.headers, body: JSON.stringify(batch.body) })
+  return response.json()
+}
+
 async function postSearch(url, token, body) {
   const response = await fetch(`${url}/api/search`, { method: 'POST', headers: { Authorization: token, 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
   return response.json()
@@ -95,10 +106,11 @@ function instrument() {
   window.fetch = async (input, init) => {
     const url = typeof input === 'string' ? input : input.url
     if (url.endsWith('/api/icons_vec')) {
-      const t0 = performance.now()
+      const entry = { body: JSON.parse(init.body), headers: Object.fromEntries(new Headers(init.headers)), start: performance.now(), end: null }
+      log.icons.push(entry)
       const response = await original(input, init)
       await response.clone().text()
-      log.icons.push(performance.now() - t0)
+      entry.end = performance.now()
       return response
     }
     if (!url.endsWith('/api/search')) return original(input, init)
@@ -116,14 +128,14 @@ function instrument() {
     if (last && e.target?.getAttribute?.('aria-label') === 'Search Content') last.text = e.target.value
   }, true)
   const watch = () => {
-    const body = document.querySelector('.results-table .el-table__body-wrapper')
+    const body = document.querySelector('.results-table tbody')
     const total = document.querySelector('.search-footer .total')
     if (!body || !total) return void setTimeout(watch, 50)
     const observer = new MutationObserver(() => {
       const changed = performance.now()
       requestAnimationFrame(() => requestAnimationFrame(() => log.paints.push({ changed, painted: performance.now() })))
     })
-    observer.observe(body, { childList: true, subtree: true, characterData: true })
+    observer.observe(body, { childList: true, subtree: true, characterData: true, attributes: true })
   }
   document.addEventListener('DOMContentLoaded', watch)
 }
@@ -136,19 +148,54 @@ const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(1)} ms` : "n/a")
 
 const norm = (text) => text.trim().replace(/\s+/g, ' ')
 
-/** For each key press: the first paint after an answer to its text or a later one arrived. */
+/** Length of the union of the intervals [start, end], clipped to [from, to]. */
+function coveredTime(intervals, from, to) {
+  const clipped = intervals
+    .map(({ start, end }) => [Math.max(start, from), Math.min(end ?? to, to)])
+    .filter(([a, b]) => b > a)
+    .sort((x, y) => x[0] - y[0])
+  let total = 0
+  let reach = from
+  for (const [a, b] of clipped) {
+    if (b <= reach) continue
+    total += b - Math.max(a, reach)
+    reach = b
+  }
+  return total
+}
+
+/**
+ * For each key press: the first paint after an answer to its text or a later text of the same
+ * typed word arrived. The paint must come before the next request starts (a request after an
+ * answer starts only once that answer has been shown) and before the word is cleared; otherwise
+ * that answer changed nothing on screen and the key press is counted as unpainted.
+ * Returns per key press { latency, answer (the search request), waiting (time with a request of
+ * the page in flight) } and the unpainted count.
+ */
 function keystrokeLatencies(log) {
-  const out = []
-  const keys = log.keys.filter((k) => k.text !== null)
-  keys.forEach((key, i) => {
-    const later = new Set(keys.slice(i).map((k) => norm(k.text)))
-    const answers = log.requests.filter((r) => r.start >= key.t && r.end !== null && later.has(norm(r.body.search_content.replaceAll('<and>', ' '))))
-    if (answers.length === 0) return
-    const arrived = Math.min(...answers.map((r) => r.end))
-    const paint = log.paints.find((p) => p.changed >= arrived)
-    if (paint) out.push(paint.painted - key.t)
-  })
-  return out
+  const measured = []
+  let unpainted = 0
+  const fetches = [...log.requests, ...log.icons]
+  for (const word of log.words) {
+    const keys = log.keys.filter((k) => k.text !== null && k.t >= word.start && k.t < word.cleared)
+    keys.forEach((key, i) => {
+      const later = new Set(keys.slice(i).map((k) => norm(k.text)))
+      const answers = log.requests.filter((r) => r.start >= key.t && r.end !== null && r.end < word.cleared && later.has(norm(r.body.search_content.replaceAll('<and>', ' '))))
+      if (answers.length === 0) return void unpainted++
+      const answer = answers.reduce((a, b) => (b.end < a.end ? b : a))
+      const nextStart = Math.min(word.cleared, ...log.requests.filter((r) => r.start > answer.end).map((r) => r.start))
+      const paint = log.paints.find((p) => p.changed >= answer.end && p.changed < nextStart)
+      if (!paint) return void unpainted++
+      measured.push({ latency: paint.painted - key.t, answer, waiting: coveredTime(fetches, key.t, paint.painted) })
+    })
+  }
+  return { measured, unpainted }
+}
+
+/** The icon batches the page sent for the answer of `request` (between its arrival and the next request). */
+function iconsOf(log, request) {
+  const next = Math.min(...log.requests.filter((r) => r.start > request.end).map((r) => r.start))
+  return log.icons.filter((i) => i.start >= request.end && i.start < next)
 }
 
 async function main() {
@@ -185,57 +232,83 @@ async function main() {
     // Keystroke to rows painted.
     const { context, page } = await open({})
     const box = page.getByRole('textbox', { name: 'Search Content' })
+    const words = []
     for (const text of renderOnly ? [] : TYPED) {
       await box.fill('')
       await page.waitForTimeout(300)
+      const start = await page.evaluate(() => performance.now())
       await box.pressSequentially(text, { delay: DELAY })
       await page.waitForTimeout(1500)
+      words.push({ start, cleared: await page.evaluate(() => performance.now()) })
     }
-    const log = await page.evaluate(() => window.__bench)
+    const log = { ...(await page.evaluate(() => window.__bench)), words }
     await context.close()
-    const latencies = keystrokeLatencies(log)
+    const { measured, unpainted } = keystrokeLatencies(log)
+    const latencies = measured.map((m) => m.latency)
     const inPage = log.requests.filter((r) => r.end !== null).map((r) => r.end - r.start)
-    const serviceTimes = []
-    for (const request of log.requests) {
+    const iconsInPage = log.icons.filter((r) => r.end !== null).map((r) => r.end - r.start)
+    // The service's own time for every request the page sent, one after another from node.
+    const timed = async (post) => {
       const t0 = performance.now()
-      await postSearch(service.url, service.token, request.body)
-      serviceTimes.push(performance.now() - t0)
+      await post()
+      return performance.now() - t0
     }
+    for (const request of log.requests) request.service = await timed(() => postSearch(service.url, service.token, request.body))
+    for (const batch of log.icons) batch.service = await timed(() => postIcons(service.url, batch))
+    const serviceTimes = log.requests.map((r) => r.service)
+    const iconServiceTimes = log.icons.map((r) => r.service)
+    const serviceOf = (m) => m.answer.service + iconsOf(log, m.answer).reduce((sum, i) => sum + i.service, 0)
+    const uiShare = measured.map((m) => m.latency - serviceOf(m))
+    const idleShare = measured.map((m) => m.latency - m.waiting)
 
     // 1000-row pages.
     const render = {}
+    // The table tells its row count (it renders only the rows in the window); a table that does
+    // not has every row in its body.
+    const rowCount = (n) => {
+      const told = document.querySelector('.results-table table[aria-rowcount]')?.getAttribute('aria-rowcount')
+      return told !== undefined ? told === String(n + 1) : document.querySelectorAll('.results-table tbody tr').length === n
+    }
     for (const icons of ['false', 'true']) {
       const { context: c, page: p } = await open({ pageSizePref: '1000', loadIcons: icons })
       const times = []
+      const iconTimes = []
       for (const query of RENDER_QUERIES) {
         await p.evaluate(() => {
           window.__bench.requests.length = 0
           window.__bench.paints.length = 0
+          window.__bench.icons.length = 0
         })
         await p.getByRole('textbox', { name: 'Search Content' }).fill(query)
-        await p.waitForFunction(() => document.querySelectorAll('.results-table .el-table__body tr.el-table__row').length === 1000)
+        await p.waitForFunction(rowCount, 1000)
         await p.waitForTimeout(300)
         await p.getByRole('textbox', { name: 'Search Content' }).fill('')
-        await p.waitForFunction(() => document.querySelectorAll('.results-table .el-table__body tr.el-table__row').length === 0)
+        await p.waitForFunction(rowCount, 0)
         const l = await p.evaluate(() => window.__bench)
         const answer = l.requests.filter((r) => r.end !== null).at(-1)
         const paint = l.paints.find((x) => x.changed >= answer.end)
         if (paint) times.push(paint.painted - answer.end)
+        const batches = l.icons.filter((i) => i.start >= answer.end && i.end !== null)
+        if (paint) iconTimes.push(coveredTime(batches, answer.end, paint.painted))
       }
-      render[icons] = times
+      render[icons] = { times, iconTimes }
       await c.close()
     }
 
     console.log(`Search view in Chromium against quillmere-service; tree ${TREE} (${service.ready})`)
     console.log(`machine: ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')} load average at end`)
     console.log(`typing run: ${TYPED.map((t) => JSON.stringify(t)).join(', ')}, one key every ${DELAY} ms, icons on, page size 10`)
-    console.log(`  keystrokes measured: ${latencies.length} of ${log.keys.filter((k) => k.text !== null).length}; requests sent: ${log.requests.length}`)
-    console.log(`  keystroke to rows painted:      p50 ${ms(quantile(latencies, 0.5))}, p95 ${ms(quantile(latencies, 0.95))}`)
-    console.log(`  request in the page (fetch):    p50 ${ms(quantile(inPage, 0.5))}, p95 ${ms(quantile(inPage, 0.95))}`)
-    console.log(`  icon batch in the page (fetch): p50 ${ms(quantile(log.icons, 0.5))}, p95 ${ms(quantile(log.icons, 0.95))}`)
-    console.log(`  same bodies posted from node:   p50 ${ms(quantile(serviceTimes, 0.5))}, p95 ${ms(quantile(serviceTimes, 0.95))}`)
-    for (const [icons, times] of Object.entries(render)) {
-      console.log(`1000-row page, answer to rows painted, icons ${icons === 'true' ? 'on ' : 'off'}: median ${ms(quantile(times, 0.5))}, max ${ms(Math.max(...times))} over ${times.length} queries`)
+    const p = (values) => `p50 ${ms(quantile(values, 0.5))}, p95 ${ms(quantile(values, 0.95))}`
+    console.log(`  keystrokes timed: ${latencies.length} of ${log.keys.filter((k) => k.text !== null).length} (${unpainted} left the table as it was); requests sent: ${log.requests.length}, icon batches: ${log.icons.length}`)
+    console.log(`  keystroke to rows painted:             ${p(latencies)}`)
+    console.log(`  service, same requests (from node):    ${p(measured.map(serviceOf))}  (search ${p(serviceTimes)}; icon batch ${p(iconServiceTimes)})`)
+    console.log(`  difference (the UI's share):           ${p(uiShare)}`)
+    console.log(`  with no request in flight in the page: ${p(idleShare)}`)
+    console.log(`  in the page: search fetch ${p(inPage)}; icon batch fetch ${p(iconsInPage)}`)
+    for (const [icons, { times, iconTimes }] of Object.entries(render)) {
+      const rest = times.map((t, i) => t - iconTimes[i])
+      const batch = icons === 'true' ? `; icon batch in flight ${ms(quantile(iconTimes, 0.5))}, the rest ${ms(quantile(rest, 0.5))}` : ''
+      console.log(`1000-row page, answer to rows painted, icons ${icons === 'true' ? 'on ' : 'off'}: median ${ms(quantile(times, 0.5))}, max ${ms(Math.max(...times))} over ${times.length} queries${batch}`)
     }
   } finally {
     await browser.close()
