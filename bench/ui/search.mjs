@@ -11,6 +11,7 @@
 //     key press the service's time is that of the search that answered it plus its icon batch,
 //     and the UI's share is what remains of the key press's time (also given: the time with no
 //     request of the page in flight, which leaves out waits on the service and the network);
+//     the same requests also timed in the page, which adds the browser's own network work;
 //   - the time to render a 1000-row page: from the answer's arrival to the rows painted, icons off
 //     (the table alone) and on (with the icon batch, whose time in the page is shown apart),
 //     median of several queries.
@@ -297,14 +298,16 @@ async function main() {
 
     console.log(`Search view in Chromium against quillmere-service; tree ${TREE} (${service.ready})`)
     console.log(`machine: ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')} load average at end`)
-    console.log(`typing run: ${TYPED.map((t) => JSON.stringify(t)).join(', ')}, one key every ${DELAY} ms, icons on, page size 10`)
-    const p = (values) => `p50 ${ms(quantile(values, 0.5))}, p95 ${ms(quantile(values, 0.95))}`
-    console.log(`  keystrokes timed: ${latencies.length} of ${log.keys.filter((k) => k.text !== null).length} (${unpainted} left the table as it was); requests sent: ${log.requests.length}, icon batches: ${log.icons.length}`)
-    console.log(`  keystroke to rows painted:             ${p(latencies)}`)
-    console.log(`  service, same requests (from node):    ${p(measured.map(serviceOf))}  (search ${p(serviceTimes)}; icon batch ${p(iconServiceTimes)})`)
-    console.log(`  difference (the UI's share):           ${p(uiShare)}`)
-    console.log(`  with no request in flight in the page: ${p(idleShare)}`)
-    console.log(`  in the page: search fetch ${p(inPage)}; icon batch fetch ${p(iconsInPage)}`)
+    if (!renderOnly) {
+      console.log(`typing run: ${TYPED.map((t) => JSON.stringify(t)).join(', ')}, one key every ${DELAY} ms, icons on, page size 10`)
+      const p = (values) => `p50 ${ms(quantile(values, 0.5))}, p95 ${ms(quantile(values, 0.95))}`
+      console.log(`  keystrokes timed: ${latencies.length} of ${log.keys.filter((k) => k.text !== null).length} (${unpainted} left the table as it was); requests sent: ${log.requests.length}, icon batches: ${log.icons.length}`)
+      console.log(`  keystroke to rows painted:             ${p(latencies)}`)
+      console.log(`  service, same requests (from node):    ${p(measured.map(serviceOf))}  (search ${p(serviceTimes)}; icon batch ${p(iconServiceTimes)})`)
+      console.log(`  difference (the UI's share):           ${p(uiShare)}`)
+      console.log(`  with no request in flight in the page: ${p(idleShare)}`)
+      console.log(`  in the page: search fetch ${p(inPage)}; icon batch fetch ${p(iconsInPage)}`)
+    }
     for (const [icons, { times, iconTimes }] of Object.entries(render)) {
       const rest = times.map((t, i) => t - iconTimes[i])
       const batch = icons === 'true' ? `; icon batch in flight ${ms(quantile(iconTimes, 0.5))}, the rest ${ms(quantile(rest, 0.5))}` : ''
