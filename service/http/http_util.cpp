@@ -1,12 +1,13 @@
 #include "http/http_util.h"
 
+#include "http/compression.h"
+
 namespace quillmere {
 
 void send_json(httplib::Response& res, int status, const nlohmann::json& body) {
   res.status = status;
   // Invalid UTF-8 in a file name must not make the answer throw: it is replaced.
-  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                  "application/json");
+  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
 void send_error(httplib::Response& res, int status, const std::string& message) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "http/compression.h"
 #include "http/http_util.h"
 
 namespace quillmere {
@@ -38,6 +39,9 @@ Service::~Service() { stop(); }
 
 void Service::install_hooks() {
   server_.set_payload_max_length(config_.max_body_bytes);
+  // Answers are written as headers and body; without this, a kept-alive connection waits for
+  // the client's delayed acknowledgement (about 40 ms) before the body of a small answer leaves.
+  server_.set_tcp_nodelay(true);
   // One line per request; the query (which may hold a session token) is never written.
   server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     log_(req.method + " " + printable(req.path) + " " + std::to_string(res.status));
@@ -45,7 +49,10 @@ void Service::install_hooks() {
   server_.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return before_route(req, res); });
   server_.set_post_routing_handler(
-      [this](const httplib::Request& req, httplib::Response& res) { add_cors_headers(req, res); });
+      [this](const httplib::Request& req, httplib::Response& res) {
+        add_cors_headers(req, res);
+        compress_json_answer(req, res);
+      });
   server_.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;

@@ -13,7 +13,7 @@ TEST_F(ServiceTest, VersionAndAgreementNeedNoToken) {
   ASSERT_TRUE(ver);
   EXPECT_EQ(ver->status, 200);
   EXPECT_FALSE(json_of(ver).at("ver").get<std::string>().empty());
-  EXPECT_EQ(ver->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(ver->get_header_value("Content-Type"), "application/json; charset=utf-8");
 
   auto agreement = client().Get("/api/agreement");
   ASSERT_TRUE(agreement);

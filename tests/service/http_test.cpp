@@ -1,5 +1,7 @@
 // Request handling shared by every endpoint: bodies that are not JSON objects, bodies too
 // large, unknown paths, the search hand-off and the catch-all error answer.
+#include <zlib.h>
+
 #include <atomic>
 
 #include "files/command.h"
@@ -137,6 +139,54 @@ TEST(CommandTemplateTest, FileUrisEscapeEverythingButPlainCharacters) {
   EXPECT_EQ(file_uri("/home/me/a b,c#d%e\"f'g$(h).txt"),
             "file:///home/me/a%20b%2Cc%23d%25e%22f%27g%24%28h%29.txt");
   EXPECT_EQ(file_uri("/srv/\xC3\xA9t\xC3\xA9/x-y_z~.md"), "file:///srv/%C3%A9t%C3%A9/x-y_z~.md");
+}
+
+// Large JSON answers are gzip-compressed when the client accepts gzip (never brotli, which the
+// HTTP library would pick at a slow setting); small ones and refusing clients get plain JSON.
+TEST_F(ServiceTest, LargeJsonAnswersAreGzippedForClientsThatAcceptIt) {
+  json rows = json::array();
+  for (int i = 0; i < 200; ++i) rows.push_back({{"name", "report-" + std::to_string(i) + ".pdf"}});
+  restart([&rows](const json& condition) {
+    bool small = condition.value("search_content", "") == "small";
+    return SearchAnswer{200, {{"total", rows.size()}, {"data", small ? json::array() : rows}}};
+  });
+  const std::string token = login();
+  struct Case {
+    const char* accept;
+    const char* query;
+    bool gzipped;
+  };
+  for (const Case& c : {Case{"br, gzip, deflate", "large", true}, Case{"gzip;q=0.5", "large", true},
+                        Case{"*", "large", true}, Case{"br", "large", false}, Case{"gzip;q=0, br", "large", false},
+                        Case{"", "large", false}, Case{"gzip, br", "small", false}}) {
+    SCOPED_TRACE(std::string(c.accept) + " " + c.query);
+    client().set_decompress(false);
+    httplib::Headers headers = auth(token);
+    if (*c.accept) headers.emplace("Accept-Encoding", c.accept);
+    auto res = client().Post("/api/search", headers, json{{"search_content", c.query}}.dump(), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), c.gzipped ? "gzip" : "");
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size()));
+    std::string text = res->body;
+    if (c.gzipped) {
+      std::string inflated(1 << 20, '\0');
+      z_stream z{};
+      ASSERT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
+      z.next_in = reinterpret_cast<Bytef*>(text.data());
+      z.avail_in = static_cast<uInt>(text.size());
+      z.next_out = reinterpret_cast<Bytef*>(inflated.data());
+      z.avail_out = static_cast<uInt>(inflated.size());
+      ASSERT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+      inflated.resize(z.total_out);
+      inflateEnd(&z);
+      EXPECT_LT(text.size(), inflated.size());
+      text = inflated;
+    }
+    json body = json::parse(text);
+    EXPECT_EQ(body["data"].size(), std::string(c.query) == "large" ? rows.size() : 0u);
+  }
 }
 
 }  // namespace
