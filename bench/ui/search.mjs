@@ -15,8 +15,10 @@
 //   - the time to render a 1000-row page: from the answer's arrival to the rows painted, icons off
 //     (the table alone) and on (with the icon batch, whose time in the page is shown apart),
 //     median of several queries.
-// "Painted" is two animation frames after the table's body changed (rows, their text or their
-// attributes such as an icon's address). A key press whose answers leave the body as it was
+// "Painted" is when the first frame after the table's body changed (rows, their text or their
+// attributes such as an icon's address) has been rendered: the animation-frame callback runs
+// just before that frame's style, layout and paint, and a message posted from it is delivered
+// right after them (waiting for a second frame instead would add up to a whole frame). A key press whose answers leave the body as it was
 // (the same rows again, or no rows after no rows) paints nothing and is counted apart.
 // Usage: node bench/ui/search.mjs --service BIN --tree DIR [--delay MS] [--dist DIR] [--render-only]
 import { createRequire } from 'node:module'
@@ -134,7 +136,11 @@ function instrument() {
     if (!body || !total) return void setTimeout(watch, 50)
     const observer = new MutationObserver(() => {
       const changed = performance.now()
-      requestAnimationFrame(() => requestAnimationFrame(() => log.paints.push({ changed, painted: performance.now() })))
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel()
+        channel.port1.onmessage = () => log.paints.push({ changed, painted: performance.now() })
+        channel.port2.postMessage(null)
+      })
     })
     observer.observe(body, { childList: true, subtree: true, characterData: true, attributes: true })
   }
