@@ -1,5 +1,6 @@
 // quillmere-service --config FILE
 // Serves the Quillmere HTTP interface for the folders listed in the configuration's drive_list.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quillmere-service --config FILE\n");
     return 2;
   }
+
+  // An index build allocates and frees buffers of tens of megabytes. Served straight from the
+  // system (never from the heap), they go back to it when freed, so the build's peak is what it
+  // really holds rather than what glibc's heap kept after earlier frees.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
   // SIGINT/SIGTERM are taken by one thread (blocked everywhere else) for an orderly stop.
   sigset_t stop_signals;
