@@ -3,14 +3,10 @@
 #include <charconv>
 #include <optional>
 
+#include "util/text.h"
+
 namespace quillmere {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::optional<uint64_t> number(std::string_view s) {
   if (s.empty()) return std::nullopt;
@@ -24,14 +20,14 @@ std::optional<uint64_t> number(std::string_view s) {
 
 ByteRange parse_byte_range(std::string_view header, uint64_t size) {
   ByteRange whole;
-  header = trim(header);
+  header = trim_ows(header);
   if (!header.starts_with("bytes=")) return whole;
-  std::string_view spec = trim(header.substr(6));
+  std::string_view spec = trim_ows(header.substr(6));
   if (spec.find(',') != std::string_view::npos) return whole;
   auto dash = spec.find('-');
   if (dash == std::string_view::npos) return whole;
-  std::string_view first_text = trim(spec.substr(0, dash));
-  std::string_view last_text = trim(spec.substr(dash + 1));
+  std::string_view first_text = trim_ows(spec.substr(0, dash));
+  std::string_view last_text = trim_ows(spec.substr(dash + 1));
 
   if (first_text.empty()) {  // suffix: the last N bytes
     auto count = number(last_text);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "util/text.h"
+
 namespace quillmere {
 namespace {
 
@@ -16,9 +18,7 @@ bool accepts_gzip(const std::string& accept) {
     std::string_view item(accept.data() + at, end - at);
     at = end + 1;
     std::size_t semi = item.find(';');
-    std::string_view coding = item.substr(0, semi);
-    while (!coding.empty() && coding.front() == ' ') coding.remove_prefix(1);
-    while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
+    std::string_view coding = trim_ows(item.substr(0, semi));
     if (coding != "gzip" && coding != "*") continue;
     if (semi == std::string_view::npos) return true;
     std::string_view params = item.substr(semi + 1);
